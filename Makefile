@@ -1,0 +1,43 @@
+# The one entry point for building, running and testing. See README.md.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all configure build run dev test test-native test-page test-e2e sanitize bench clean
+
+all: build
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+configure: $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/zelvik-vpn
+
+dev: build
+	$(BUILD)/zelvik-devhost --open-hint
+
+test-native: build
+	cd $(BUILD) && xvfb-run -a dbus-run-session -- ctest --output-on-failure -j $(JOBS) --timeout 300
+
+test-page: build
+	cd frontend && npm run -s lint && npm run -s typecheck && npm run -s test
+
+test-e2e: build
+	cd frontend && ZELVIK_DEVHOST=$(abspath $(BUILD))/zelvik-devhost npm run -s e2e
+
+test: test-native test-page test-e2e
+
+# The native tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	$(MAKE) BUILD=build-asan CMAKE_FLAGS="-DZELVIK_SANITIZE=ON -DZELVIK_BUILD_GUI=OFF -DZELVIK_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug" test-native
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	rm -rf build build-asan frontend/dist frontend/dist-test

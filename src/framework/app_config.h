@@ -1,0 +1,47 @@
+#pragma once
+// The build-time configuration carried in the generated application context. Host settings are
+// host names; a test build may give "host:port" so that local servers on loopback can stand in.
+#include "framework/json.h"
+#include "util/result.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelvik::fw {
+
+struct WindowConfig {
+  std::string label = "main";
+  std::string url = "index.html";
+  int width = 1040, height = 680, min_width = 900, min_height = 600;
+  bool center = true, visible = false, decorations = false;
+  std::string background_color = "#0b1020";
+};
+
+struct ServiceHosts {
+  std::string video_domain, chat_host, telegram_domain, x_domain, grok_domain, instagram_domain,
+      facebook_domain;
+};
+
+struct AppConfig {
+  std::string identifier;
+  std::string product_name;
+  std::string version;
+  WindowConfig window;
+  std::string deep_link_scheme;
+  std::string content_security_policy;
+  std::string subscription_host;
+  std::vector<std::string> probe_endpoints; // two HTTPS generate_204 URLs, in order
+  ServiceHosts services;
+  std::vector<std::string> updater_endpoints;
+  std::string updater_pubkey;
+  std::string presence_host;
+  std::string zapret_url, zapret_sha256, zapret_media_domain;
+  std::string telegram_link_host, telegram_ws_domain_suffix;
+  std::string bot_link, bot_referral_link, bot_subscription_link;
+  Json raw; // the whole document, for the page-visible parts
+};
+
+Result<AppConfig> parse_app_config(std::string_view json_text);
+
+} // namespace zelvik::fw

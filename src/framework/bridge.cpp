@@ -1,0 +1,123 @@
+#include "framework/bridge.h"
+
+namespace zelvik::fw {
+
+ReplyChannel::~ReplyChannel() {
+  if (!answered_.load())
+    answer(false, OJson("command ended without an answer"));
+}
+
+bool ReplyChannel::answer(bool ok, const OJson& value) {
+  if (answered_.exchange(true))
+    return false;
+  if (sink_)
+    sink_(ok, value);
+  return true;
+}
+
+Result<PageMessage> parse_page_message(std::string_view text) {
+  Json j = Json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object())
+    return fail("bridge message is not a JSON object");
+  auto id = j.find("id");
+  auto cmd = j.find("cmd");
+  if (id == j.end() || !id->is_number_unsigned() || cmd == j.end() || !cmd->is_string())
+    return fail("bridge message lacks id or cmd");
+  PageMessage m;
+  m.id = id->get<std::uint64_t>();
+  m.cmd = cmd->get<std::string>();
+  if (auto a = j.find("args"); a != j.end() && !a->is_null()) {
+    if (!a->is_object())
+      return fail("bridge message args is not an object");
+    m.args = std::move(*a);
+  }
+  return m;
+}
+
+std::string reply_message(std::uint64_t id, bool ok, const OJson& value) {
+  OJson m;
+  m["id"] = id;
+  m["ok"] = ok;
+  m["value"] = value;
+  return m.dump(-1, ' ', false, OJson::error_handler_t::replace);
+}
+
+std::string event_message(std::string_view event, const OJson& payload) {
+  OJson m;
+  m["event"] = event;
+  m["payload"] = payload;
+  return m.dump(-1, ' ', false, OJson::error_handler_t::replace);
+}
+
+std::string not_found_failure(std::string_view name) {
+  return "command " + std::string(name) + " not found";
+}
+
+void Bridge::set_dispatcher(Dispatcher d) {
+  std::lock_guard lk(m_);
+  dispatcher_ = std::move(d);
+}
+
+void Bridge::add_plugin_command(std::string name, PluginHandler h) {
+  std::lock_guard lk(m_);
+  plugins_[std::move(name)] = std::move(h);
+}
+
+void Bridge::route(Call call) {
+  PluginHandler plugin;
+  Dispatcher dispatcher;
+  {
+    std::lock_guard lk(m_);
+    if (auto it = plugins_.find(call.name); it != plugins_.end())
+      plugin = it->second;
+    dispatcher = dispatcher_;
+  }
+  if (plugin) {
+    plugin(call);
+    return;
+  }
+  if (dispatcher && dispatcher(call))
+    return;
+  call.reply->err(OJson(not_found_failure(call.name)));
+}
+
+void Bridge::handle_message(std::string_view text, const std::string& window,
+                            std::function<void(std::string)> send) {
+  auto msg = parse_page_message(text);
+  if (!msg)
+    return;
+  Call call;
+  call.name = std::move(msg->cmd);
+  call.args = std::move(msg->args);
+  call.window = window;
+  auto id = msg->id;
+  call.reply = std::make_shared<ReplyChannel>(
+      [id, send = std::move(send)](bool ok, const OJson& v) { send(reply_message(id, ok, v)); });
+  route(std::move(call));
+}
+
+int Bridge::add_event_sink(EventSink sink) {
+  std::lock_guard lk(m_);
+  int id = next_sink_++;
+  sinks_[id] = std::move(sink);
+  return id;
+}
+
+void Bridge::remove_event_sink(int id) {
+  std::lock_guard lk(m_);
+  sinks_.erase(id);
+}
+
+void Bridge::emit(std::string_view event, const OJson& payload) {
+  std::vector<EventSink> sinks;
+  {
+    std::lock_guard lk(m_);
+    for (auto& [_, s] : sinks_)
+      sinks.push_back(s);
+  }
+  auto text = event_message(event, payload);
+  for (auto& s : sinks)
+    s(text);
+}
+
+} // namespace zelvik::fw

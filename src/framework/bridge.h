@@ -1,0 +1,96 @@
+#pragma once
+// The command bridge between the page and the native side.
+//
+// Wire format (the same on every transport; frontend/src/framework speaks it):
+//   page -> native  {"id": <uint>, "cmd": "<name>", "args": {...}}
+//   native -> page  {"id": <uint>, "ok": true|false, "value": <json>}      reply to one call
+//                   {"event": "<name>", "payload": <json>}                  event
+// Framework commands (window operations and plug-ins) use names of the form "plugin:<area>|<op>"
+// and are served by handlers registered here; every other name goes to the application dispatcher.
+#include "framework/json.h"
+#include "util/result.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zelvik::fw {
+
+class Application;
+
+// Answers one call exactly once. Later answers are ignored; a channel dropped without an answer
+// answers a framework failure so that the page never waits for ever.
+class ReplyChannel {
+public:
+  using Sink = std::function<void(bool ok, const OJson& value)>;
+  explicit ReplyChannel(Sink sink) : sink_(std::move(sink)) {}
+  ~ReplyChannel();
+  ReplyChannel(const ReplyChannel&) = delete;
+  ReplyChannel& operator=(const ReplyChannel&) = delete;
+
+  bool ok(const OJson& value) { return answer(true, value); }
+  bool err(const OJson& value) { return answer(false, value); }
+  bool answered() const { return answered_.load(); }
+
+private:
+  bool answer(bool ok, const OJson& value);
+  Sink sink_;
+  std::atomic<bool> answered_{false};
+};
+
+struct Call {
+  std::string name;
+  Json args = Json::object();
+  std::string window = "main";
+  std::shared_ptr<ReplyChannel> reply;
+};
+
+struct PageMessage {
+  std::uint64_t id = 0;
+  std::string cmd;
+  Json args = Json::object();
+};
+
+Result<PageMessage> parse_page_message(std::string_view text);
+std::string reply_message(std::uint64_t id, bool ok, const OJson& value);
+std::string event_message(std::string_view event, const OJson& payload);
+
+class Bridge {
+public:
+  // Answers true when it took the call (and will answer it).
+  using Dispatcher = std::function<bool(Call&)>;
+  using PluginHandler = std::function<void(Call&)>;
+  using EventSink = std::function<void(const std::string& message)>;
+
+  void set_dispatcher(Dispatcher d);
+  void add_plugin_command(std::string name, PluginHandler h);
+
+  // Routes one call: plug-in commands first, then the dispatcher, else "not found".
+  void route(Call call);
+
+  // Parses one message from a page and routes it; `send` carries the reply text back to that page.
+  // A message that does not parse is dropped: it has no id to answer.
+  void handle_message(std::string_view text, const std::string& window,
+                      std::function<void(std::string)> send);
+
+  // Transports register where events go; emit reaches all of them.
+  int add_event_sink(EventSink sink);
+  void remove_event_sink(int id);
+  void emit(std::string_view event, const OJson& payload);
+
+private:
+  std::mutex m_;
+  Dispatcher dispatcher_;
+  std::map<std::string, PluginHandler, std::less<>> plugins_;
+  std::map<int, EventSink> sinks_;
+  int next_sink_ = 1;
+};
+
+// The wording of framework failures is ours; the page only shows them as failed calls.
+std::string not_found_failure(std::string_view name);
+
+} // namespace zelvik::fw

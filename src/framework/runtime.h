@@ -1,0 +1,96 @@
+#pragma once
+// The asynchronous runtime: an io_context run by a few threads (command tasks, relay, presence
+// loop) and a separate blocking pool for work that waits on the OS (core start/stop, HTTP, dialogs).
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <exception>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace zelvik::fw {
+
+namespace asio = boost::asio;
+template <class T>
+using Task = asio::awaitable<T>;
+
+class Runtime {
+public:
+  Runtime(std::size_t io_threads, std::size_t blocking_threads);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  asio::io_context& io() { return io_; }
+  asio::io_context::executor_type executor() { return io_.get_executor(); }
+  asio::thread_pool& blocking() { return pool_; }
+
+  // Starts a detached task on the runtime. Exceptions escaping the task are logged and dropped.
+  void spawn(Task<void> task);
+
+  // Runs fn on the blocking pool and resumes the awaiting task on its own executor with the result.
+  // An exception thrown by fn is rethrown in the awaiting task.
+  template <class F>
+  Task<std::invoke_result_t<F>> run_blocking(F fn);
+
+  // Stops accepting work, ends the io threads and joins the pool. Idempotent.
+  void shutdown();
+
+private:
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  asio::thread_pool pool_;
+  std::vector<std::thread> threads_;
+  bool stopped_ = false;
+};
+
+namespace detail {
+template <class R>
+struct Outcome {
+  std::exception_ptr error;
+  std::optional<R> value;
+};
+struct Unit {};
+} // namespace detail
+
+template <class F>
+Task<std::invoke_result_t<F>> Runtime::run_blocking(F fn) {
+  using R = std::invoke_result_t<F>;
+  using Stored = std::conditional_t<std::is_void_v<R>, detail::Unit, R>;
+  auto outcome = co_await asio::async_initiate<const asio::use_awaitable_t<>&,
+                                               void(detail::Outcome<Stored>)>(
+      [this](auto handler, F f) {
+        auto ex = asio::get_associated_executor(handler, io_.get_executor());
+        asio::post(pool_, [handler = std::move(handler), f = std::move(f), ex]() mutable {
+          detail::Outcome<Stored> out;
+          try {
+            if constexpr (std::is_void_v<R>) {
+              f();
+              out.value.emplace();
+            } else {
+              out.value.emplace(f());
+            }
+          } catch (...) {
+            out.error = std::current_exception();
+          }
+          asio::post(ex, [handler = std::move(handler), out = std::move(out)]() mutable {
+            std::move(handler)(std::move(out));
+          });
+        });
+      },
+      asio::use_awaitable, std::move(fn));
+  if (outcome.error)
+    std::rethrow_exception(outcome.error);
+  if constexpr (!std::is_void_v<R>)
+    co_return std::move(*outcome.value);
+}
+
+} // namespace zelvik::fw

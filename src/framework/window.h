@@ -1,0 +1,37 @@
+#pragma once
+// What the logic may do with a window. The GTK web view implements it for the real client; the dev
+// host and the tests use a headless one that only keeps the state.
+#include <optional>
+#include <string>
+
+namespace zelvik::fw {
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class Window {
+public:
+  virtual ~Window() = default;
+  virtual std::string label() const = 0;
+  virtual void show() = 0;
+  virtual void hide() = 0;
+  virtual void minimize() = 0;
+  virtual void unminimize() = 0;
+  virtual void toggle_maximize() = 0;
+  virtual void set_focus() = 0;
+  virtual void close() = 0; // asks to close: the close-request handler decides
+  virtual void destroy() = 0; // closes without asking
+  virtual void start_dragging() = 0;
+  virtual bool is_visible() const = 0;
+  virtual bool is_minimized() const = 0;
+  virtual bool is_maximized() const = 0;
+  // Geometry in logical pixels; compact mode saves and restores it.
+  virtual std::optional<Geometry> geometry() const = 0;
+  virtual void set_geometry(const Geometry& g) = 0;
+  virtual void set_min_size(int width, int height) = 0;
+  virtual void set_resizable(bool resizable) = 0;
+  virtual void set_always_on_top(bool on_top) = 0;
+};
+
+} // namespace zelvik::fw

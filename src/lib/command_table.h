@@ -1,0 +1,10 @@
+#pragma once
+#include "lib/dispatcher.h"
+
+namespace zelvik::lib {
+
+// The table of every page command this build answers. A command whose module is not built is
+// simply absent, and its name answers "not found".
+CommandTable build_command_table();
+
+} // namespace zelvik::lib

@@ -1,0 +1,82 @@
+#include "framework/async_mutex.h"
+#include "framework/runtime.h"
+#include "framework/watch_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+using namespace zelvik::fw;
+using namespace std::chrono_literals;
+
+namespace {
+template <class T>
+T run_on(Runtime& rt, Task<T> task) {
+  std::promise<T> p;
+  auto f = p.get_future();
+  rt.spawn([](Task<T> t, std::promise<T> p) -> Task<void> {
+    try {
+      p.set_value(co_await std::move(t));
+    } catch (...) {
+      p.set_exception(std::current_exception());
+    }
+  }(std::move(task), std::move(p)));
+  return f.get();
+}
+} // namespace
+
+TEST(Runtime, RunBlockingAnswersOnTheRuntimeAndRethrows) {
+  Runtime rt(2, 2);
+  auto value = run_on<int>(rt, [](Runtime& rt) -> Task<int> {
+    co_return co_await rt.run_blocking([] { return 41 + 1; });
+  }(rt));
+  EXPECT_EQ(value, 42);
+  EXPECT_THROW(run_on<int>(rt, [](Runtime& rt) -> Task<int> {
+                 co_return co_await rt.run_blocking([]() -> int { throw std::runtime_error("x"); });
+               }(rt)),
+               std::runtime_error);
+}
+
+TEST(AsyncMutex, SecondTaskWaitsUntilTheFirstReleasesAcrossAwaits) {
+  Runtime rt(4, 1);
+  AsyncMutex mutex;
+  std::atomic<int> inside{0}, max_inside{0}, done{0};
+  std::promise<void> all;
+  for (int i = 0; i < 4; ++i) {
+    rt.spawn([](Runtime& rt, AsyncMutex& m, std::atomic<int>& in, std::atomic<int>& mx,
+                std::atomic<int>& d, std::promise<void>& all) -> Task<void> {
+      auto guard = co_await m.lock();
+      int now = ++in;
+      mx = std::max(mx.load(), now);
+      boost::asio::steady_timer t(rt.io(), 20ms);
+      co_await t.async_wait(boost::asio::use_awaitable);
+      --in;
+      guard.release();
+      if (++d == 4)
+        all.set_value();
+    }(rt, mutex, inside, max_inside, done, all));
+  }
+  all.get_future().wait();
+  EXPECT_EQ(max_inside.load(), 1);
+  EXPECT_FALSE(mutex.locked());
+}
+
+TEST(WatchChannel, WaiterWakesOnTheNextSend) {
+  Runtime rt(1, 1);
+  WatchChannel<int> ch(0);
+  auto [v0, ver0] = ch.borrow();
+  EXPECT_EQ(v0, 0);
+  std::promise<int> got;
+  rt.spawn([](WatchChannel<int>& ch, std::uint64_t seen, std::promise<int>& got) -> Task<void> {
+    auto [v, ver] = co_await ch.changed(seen);
+    got.set_value(v);
+  }(ch, ver0, got));
+  std::this_thread::sleep_for(20ms);
+  ch.send(7);
+  EXPECT_EQ(got.get_future().get(), 7);
+}
