@@ -1,0 +1,16 @@
+#pragma once
+// Assembly of the application: plug-ins, managed state in its fixed order, the set-up step, the
+// window-event handler and the command dispatcher. Shared by the client and the dev host so that
+// both answer the page with the same logic.
+#include "framework/application.h"
+
+namespace zelvik::lib {
+
+struct AssemblyOptions {
+  bool gui = true; // false in the dev host: no tray, no desktop integration
+};
+
+// Registers the managed state in order and installs the dispatcher on the application's bridge.
+void assemble(fw::Application& app, const AssemblyOptions& options);
+
+} // namespace zelvik::lib
