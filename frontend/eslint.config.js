@@ -1,0 +1,46 @@
+import js from "@eslint/js";
+import reactHooks from "eslint-plugin-react-hooks";
+import globals from "globals";
+import tseslint from "typescript-eslint";
+
+// Page code and pure logic: logic may not reach the DOM, the bridge, React or timers' owners.
+const logicBannedImports = {
+  patterns: [
+    { group: ["react", "react-dom", "react/*", "react-dom/*"], message: "logic is pure: no React" },
+    {
+      group: ["**/framework", "**/framework/**", "**/bridge", "**/bridge/**", "**/runtime/**", "**/store/**", "**/components/**", "**/pages/**"],
+      message: "logic is pure: no bridge, runtime, store or UI",
+    },
+  ],
+};
+const logicBannedGlobals = ["window", "document", "localStorage", "sessionStorage", "navigator", "location", "fetch", "WebSocket", "XMLHttpRequest", "setTimeout", "setInterval"].map(
+  (name) => ({ name, message: "logic is pure: pass it in" }),
+);
+
+export default tseslint.config(
+  { ignores: ["dist/**", "dist-*/**", "node_modules/**", "test-results/**", "playwright-report/**"] },
+  js.configs.recommended,
+  ...tseslint.configs.recommended,
+  {
+    files: ["src/**/*.{ts,tsx}"],
+    languageOptions: { globals: globals.browser },
+    plugins: { "react-hooks": reactHooks },
+    rules: {
+      ...reactHooks.configs.recommended.rules,
+      "no-console": "error",
+      "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
+    },
+  },
+  {
+    files: ["src/logic/**/*.ts"],
+    languageOptions: { globals: {} },
+    rules: {
+      "no-restricted-imports": ["error", logicBannedImports],
+      "no-restricted-globals": ["error", ...logicBannedGlobals],
+    },
+  },
+  {
+    files: ["e2e/**/*.ts", "*.config.{ts,js}"],
+    languageOptions: { globals: globals.node },
+  },
+);

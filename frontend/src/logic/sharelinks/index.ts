@@ -1,0 +1,60 @@
+/**
+ * Share links: recognising them and reading them into Xray outbounds.
+ * Nothing here throws; a link that cannot be read yields undefined.
+ */
+import { parseHysteria2 } from './hysteria2';
+import type { ParsedLink } from './parsedLink';
+import { parseSocksOrHttp } from './socks';
+import { splitLink, type LinkParts } from './split';
+import { parseSs } from './ss';
+import { parseTrojan } from './trojan';
+import { parseVless } from './vless';
+import { parseVmess } from './vmess';
+
+export type { ParsedLink } from './parsedLink';
+export type { LinkParams } from './params';
+export { decodeBase64Text } from './base64';
+export { safeUrlDecode } from './urlDecode';
+export { streamSettingsFromParams } from './stream';
+
+const SCHEME = /^([A-Za-z0-9]+):\/\//;
+
+const SPLIT_PARSERS = new Map<string, (parts: LinkParts) => ParsedLink | undefined>([
+  ['vless', parseVless],
+  ['trojan', parseTrojan],
+  ['hysteria2', parseHysteria2],
+  ['hy2', parseHysteria2],
+  ['socks', parseSocksOrHttp],
+  ['socks5', parseSocksOrHttp],
+  ['http', parseSocksOrHttp],
+  ['https', parseSocksOrHttp],
+]);
+const WHOLE_TEXT_PARSERS = new Map<string, (text: string) => ParsedLink | undefined>([
+  ['vmess', parseVmess],
+  ['ss', parseSs],
+]);
+
+function schemeOf(text: string): string | undefined {
+  return SCHEME.exec(text.trim())?.[1]?.toLowerCase();
+}
+
+/** Whether a text starts with one of the supported share-link schemes (any case). */
+export function isShareLink(text: string): boolean {
+  const scheme = schemeOf(text);
+  return scheme !== undefined && (SPLIT_PARSERS.has(scheme) || WHOLE_TEXT_PARSERS.has(scheme));
+}
+
+/** Reads a share link into an outbound tagged `proxy`; undefined when it is not a usable link. */
+export function parseShareLink(text: string): ParsedLink | undefined {
+  try {
+    const scheme = schemeOf(text);
+    if (scheme === undefined) return undefined;
+    const whole = WHOLE_TEXT_PARSERS.get(scheme);
+    if (whole) return whole(text);
+    const parser = SPLIT_PARSERS.get(scheme);
+    const parts = parser ? splitLink(text) : undefined;
+    return parser && parts ? parser(parts) : undefined;
+  } catch {
+    return undefined;
+  }
+}

@@ -1,0 +1,110 @@
+import { compact, isObject, type Json, type JsonObject } from '../xray/json';
+import type { LinkParams } from './params';
+import { isIpLiteral, parseList } from './values';
+
+const NETWORK_ALIASES = new Map([
+  ['splithttp', 'xhttp'],
+  ['websocket', 'ws'],
+  ['raw', 'tcp'],
+  ['mkcp', 'kcp'],
+]);
+
+function parseJsonObject(text: string | undefined): JsonObject | undefined {
+  if (text === undefined || text === '') return undefined;
+  try {
+    const value: unknown = JSON.parse(text);
+    return isObject(value) ? value : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+/** Transport part of the stream settings; returns the host that stands in for a missing SNI. */
+function addTransport(stream: JsonObject, p: LinkParams): string | undefined {
+  const network = stream['network'];
+  switch (network) {
+    case 'tcp': {
+      if (p.headerType === 'http') {
+        const hosts = parseList(p.host);
+        const paths = parseList(p.path);
+        const request = compact({
+          version: '1.1',
+          method: 'GET',
+          path: paths.length > 0 ? paths : ['/'],
+          headers: compact({ Host: hosts }),
+        });
+        stream['tcpSettings'] = { header: { type: 'http', request } };
+        return hosts[0];
+      }
+      stream['tcpSettings'] = {};
+      return p.host;
+    }
+    case 'ws':
+    case 'httpupgrade':
+      stream[`${network}Settings`] = compact({ path: p.path || '/', host: p.host });
+      return p.host;
+    case 'xhttp': {
+      const settings = compact({ path: p.path || '/', host: p.host, mode: p.mode || 'auto' });
+      const extra = parseJsonObject(p.extra);
+      if (extra) settings['extra'] = extra;
+      stream['xhttpSettings'] = settings;
+      return p.host;
+    }
+    case 'grpc':
+      stream['grpcSettings'] = compact({
+        serviceName: p.serviceName,
+        authority: p.authority,
+        multiMode: p.mode === 'multi' ? true : undefined,
+      });
+      return p.authority;
+    case 'kcp': {
+      stream['kcpSettings'] = {};
+      const udp: Json[] = [p.seed ? { type: 'mkcp-legacy', settings: { value: p.seed } } : { type: 'mkcp-legacy' }];
+      if (p.headerType && p.headerType !== 'none') {
+        const header = p.headerType === 'wechat-video' ? 'wechat' : p.headerType;
+        udp.push({ type: 'mkcp-legacy', settings: { header } });
+      }
+      stream['finalmask'] = { udp };
+      return undefined;
+    }
+    default:
+      return undefined;
+  }
+}
+
+/** TLS server name: `sni`, else the transport's host when it is a single name, else a non-IP link host. */
+export function serverNameFor(sni: string | undefined, candidate: string | undefined, host: string): string | undefined {
+  if (sni) return sni;
+  if (candidate && !candidate.includes(',')) return candidate;
+  return host && !isIpLiteral(host) ? host : undefined;
+}
+
+/** Xray `streamSettings` for a link's parameters; `host` is the link's server address. */
+export function streamSettingsFromParams(p: LinkParams, host: string): JsonObject {
+  const lower = (p.network ?? '').toLowerCase() || 'tcp';
+  const stream: JsonObject = { network: NETWORK_ALIASES.get(lower) ?? lower };
+  const candidate = addTransport(stream, p);
+
+  const security = (p.security ?? '').toLowerCase() || 'none';
+  const serverName = serverNameFor(p.sni, candidate, host);
+  if (security === 'tls') {
+    stream['tlsSettings'] = compact({
+      serverName,
+      fingerprint: p.fp,
+      alpn: parseList(p.alpn),
+      allowInsecure: p.allowInsecure ? true : undefined,
+      echConfigList: p.ech,
+    });
+  } else if (security === 'reality') {
+    stream['realitySettings'] = compact({
+      serverName,
+      fingerprint: p.fp || 'chrome',
+      publicKey: p.pbk,
+      shortId: p.sid,
+      spiderX: p.spx,
+      mldsa65Verify: p.pqv,
+    });
+  }
+  stream['security'] = security;
+  return stream;
+}

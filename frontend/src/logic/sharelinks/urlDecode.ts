@@ -1,0 +1,11 @@
+/**
+ * Percent-decoding that leaves `+` alone and returns the input unchanged when it is malformed.
+ * (`URLSearchParams` would turn `+` into a space and break passwords and Base64 keys.)
+ */
+export function safeUrlDecode(text: string): string {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return text;
+  }
+}
