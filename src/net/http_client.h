@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,13 @@ struct RequestPolicy {
   std::string ca_file;
   // Host names resolved only to these addresses (a resolver of our own choosing).
   std::vector<HostPin> pins;
+  // Connections for "host:port" made to another "host:port" instead, in libcurl's CONNECT_TO form
+  // "host:port:connect-host:connect-port" (the URL, SNI and certificate check keep the original
+  // host). Tests use it to reach local servers under real-looking names.
+  std::vector<std::string> connect_to;
+  // Hosts the proxy must not be used for, in libcurl's NOPROXY form; only read when `proxy` is set
+  // (a direct request always sends "*").
+  std::string no_proxy;
   // Local interface or address to send from (e.g. the tunnel interface), empty for any.
   std::string interface;
   // A body longer than this is an error, never a truncated success.
@@ -55,9 +63,23 @@ struct HttpResponse {
   HeaderList headers; // in arrival order, names as the server sent them
   std::string body;
   std::optional<std::string> location; // Location of a 3xx answer, as sent
+  // The absolute target of a 3xx answer (a relative Location resolved against the request URL).
+  std::optional<std::string> redirect_url;
 };
 
-enum class HttpErrorKind { InvalidRequest, Timeout, Connect, Proxy, Tls, BodyTooLarge, Cancelled, Other };
+// InvalidRequest: a header or the method could not be sent as given (nothing was sent).
+// Proxy: the proxy URL was refused while the request was being set up (nothing was sent).
+// Connect covers every other failure to reach the server, through a proxy or not.
+enum class HttpErrorKind {
+  InvalidRequest,
+  Timeout,
+  Connect,
+  Proxy,
+  Tls,
+  BodyTooLarge,
+  Cancelled,
+  Other
+};
 
 struct HttpError {
   HttpErrorKind kind = HttpErrorKind::Other;
@@ -68,5 +90,34 @@ struct HttpError {
 Result<HttpResponse, HttpError> http_request(const HttpRequest& request,
                                              const RequestPolicy& policy,
                                              const std::atomic<bool>* cancel = nullptr);
+
+// Runs the requests concurrently on the calling thread (one easy handle each, one multi handle for
+// the call) and answers in the order given.
+std::vector<Result<HttpResponse, HttpError>>
+http_request_all(const std::vector<HttpRequest>& requests, const RequestPolicy& policy,
+                 const std::atomic<bool>* cancel = nullptr);
+
+// True when the name is an HTTP token and the value holds no CR, LF or NUL (nor other control
+// bytes except HTAB): what the client agrees to send.
+bool valid_header_name(std::string_view name);
+bool valid_header_value(std::string_view value);
+
+// A client that keeps at most one idle connection between requests (for a caller that polls one
+// endpoint, such as the traffic counter). Concurrent requests never wait for each other: a request
+// takes the idle handle when there is one and creates another otherwise; a finished handle is kept
+// only when the slot is empty. Thread-safe.
+class KeepAliveClient {
+public:
+  explicit KeepAliveClient(RequestPolicy policy);
+  ~KeepAliveClient();
+  KeepAliveClient(const KeepAliveClient&) = delete;
+  KeepAliveClient& operator=(const KeepAliveClient&) = delete;
+
+  Result<HttpResponse, HttpError> request(const HttpRequest& request);
+
+private:
+  struct Impl;
+  Impl* impl_;
+};
 
 } // namespace zelvik::net
