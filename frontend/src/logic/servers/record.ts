@@ -1,0 +1,123 @@
+import { parseShareLink } from '../sharelinks';
+import { deepCopy, asObject, asString, type JsonObject } from '../xray/json';
+import { singleLinkConfig } from '../xray/singleLink';
+import { mainOutbound } from '../xray/tags';
+import { outboundEndpoint } from './endpoint';
+import { identifierHash } from './identifierHash';
+import { flagFromName, guessCountry } from './names';
+import { isPlaceholderOutbound } from './placeholder';
+
+/** One server of a subscription, usable or a placeholder. */
+export interface ServerRecord {
+  /** 8 hex digits of the identifier hash, possibly followed by `-1`, `-2`, ... */
+  id: string;
+  /** Display name: the raw name without its leading flag (the raw name when nothing remains). */
+  name: string;
+  /** The name as delivered. */
+  rawName: string;
+  description?: string;
+  countryCode?: string;
+  flag?: string;
+  /** Outbound protocol of the main outbound; `unknown` when there is none. */
+  protocol: string;
+  network?: string;
+  security?: string;
+  address?: string;
+  port?: number;
+  balanced: boolean;
+  source: 'xray-json' | 'link';
+  /** The complete Xray configuration of this server. */
+  config: JsonObject;
+  link?: string;
+  placeholder: boolean;
+}
+
+type Identity = Pick<ServerRecord, 'id' | 'name' | 'rawName' | 'countryCode' | 'flag'>;
+
+function nonEmptyText(value: unknown): string | undefined {
+  const text = asString(value);
+  return text !== undefined && text.trim() !== '' ? text : undefined;
+}
+
+/** Names, flag, country and id of a server. */
+function identity(rawName: string, protocol: string, address: string | undefined, port: number | undefined): Identity {
+  const { flag, countryCode, rest } = flagFromName(rawName);
+  const country = countryCode ?? guessCountry(rawName);
+  return {
+    id: identifierHash(`${rawName}|${protocol}|${address}:${port}`),
+    name: rest || rawName,
+    rawName,
+    ...(country !== undefined ? { countryCode: country } : {}),
+    ...(flag !== undefined ? { flag } : {}),
+  };
+}
+
+/** `network`, `security`, `address` and `port` of the main outbound, leaving out absent ones. */
+function connectionFields(
+  outbound: JsonObject | undefined,
+  address: string | undefined,
+  port: number | undefined,
+): Pick<ServerRecord, 'network' | 'security' | 'address' | 'port'> {
+  const stream = asObject(outbound?.['streamSettings']);
+  const network = asString(stream?.['network']);
+  const security = asString(stream?.['security']);
+  return {
+    ...(network !== undefined ? { network } : {}),
+    ...(security !== undefined ? { security } : {}),
+    ...(address !== undefined ? { address } : {}),
+    ...(port !== undefined ? { port } : {}),
+  };
+}
+
+/**
+ * A server from a complete Xray configuration of a subscription. `index` counts the records
+ * accepted before this one and numbers unnamed servers ("Сервер 1", ...).
+ */
+export function serverFromXrayJson(entry: JsonObject, index: number): ServerRecord {
+  const meta = asObject(entry['meta']);
+  const rawName = nonEmptyText(entry['remarks']) ?? nonEmptyText(meta?.['remarks']) ?? `Сервер ${index + 1}`;
+  const main = mainOutbound(entry);
+  const endpoint = main ? outboundEndpoint(main) : { address: undefined, port: 0 };
+  const port = endpoint.port > 0 ? endpoint.port : undefined;
+  const protocol = asString(main?.['protocol']) ?? 'unknown';
+  const description = asString(meta?.['serverDescription']);
+  const balancers = asObject(entry['routing'])?.['balancers'];
+  return {
+    ...identity(rawName, protocol, endpoint.address, port),
+    ...(description !== undefined ? { description } : {}),
+    protocol,
+    ...connectionFields(main, endpoint.address, port),
+    balanced: Array.isArray(balancers) && balancers.length > 0,
+    source: 'xray-json',
+    config: deepCopy(entry),
+    placeholder: main === undefined || isPlaceholderOutbound(main, endpoint),
+  };
+}
+
+/** A server from a share link; undefined when the link does not parse. */
+export function serverFromLink(link: string): ServerRecord | undefined {
+  const parsed = parseShareLink(link);
+  if (!parsed) return undefined;
+  const { address, port, protocol, outbound } = parsed;
+  const rawName = parsed.name || `${address}:${port}`;
+  return {
+    ...identity(rawName, protocol, address, port),
+    protocol,
+    ...connectionFields(outbound, address, port),
+    balanced: false,
+    source: 'link',
+    config: { remarks: rawName, ...singleLinkConfig(outbound) },
+    link,
+    placeholder: isPlaceholderOutbound(outbound, { address, port }),
+  };
+}
+
+/** The same list with unique ids: the second record with an id gets `-1`, the third `-2`, ... */
+export function uniqueIds(records: readonly ServerRecord[]): ServerRecord[] {
+  const seen = new Map<string, number>();
+  return records.map((record) => {
+    const count = seen.get(record.id) ?? 0;
+    seen.set(record.id, count + 1);
+    return count === 0 ? record : { ...record, id: `${record.id}-${count}` };
+  });
+}
