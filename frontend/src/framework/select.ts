@@ -1,0 +1,42 @@
+import { createClient, type BridgeClient } from "./client";
+import { bridgeSocketUrl, createSocketTransport, type SocketFactory } from "./socket";
+import type { Transport } from "./transport";
+import { createWebKitTransport, webKitHandler, type WebKitHost } from "./webkit";
+
+// What the page can see of where it runs.
+export interface PageEnvironment {
+  host: WebKitHost;
+  location: { host: string; search: string };
+  openSocket?: SocketFactory;
+}
+
+export const NO_BRIDGE = "bridge unavailable: this page runs only inside Zelvik VPN";
+
+function unavailable(): Transport {
+  return {
+    start(sink) {
+      sink.closed(NO_BRIDGE);
+    },
+    send() {
+      throw new Error(NO_BRIDGE);
+    },
+  };
+}
+
+export function tokenFromSearch(search: string): string | null {
+  const token = new URLSearchParams(search).get("token");
+  return token ? token : null;
+}
+
+// The web view's channel when present; else the dev host's socket when the URL carries its token;
+// else a channel that fails every call (the page then shows its error, never a stand-in).
+export function chooseTransport(env: PageEnvironment): Transport {
+  if (webKitHandler(env.host)) return createWebKitTransport(env.host);
+  const token = tokenFromSearch(env.location.search);
+  if (token && env.openSocket) return createSocketTransport(bridgeSocketUrl(env.location.host, token), env.openSocket);
+  return unavailable();
+}
+
+export function connect(env: PageEnvironment): BridgeClient {
+  return createClient(chooseTransport(env));
+}
