@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -190,10 +191,16 @@ void Server::State::stop() {
       if (auto c = weak.lock())
         open.push_back(std::move(c));
   }
-  asio::post(acceptor.get_executor(), [self = shared_from_this()] {
+  // The listener is closed before stop() returns, unless stop() runs on a runtime thread, which
+  // must not wait for the runtime.
+  auto closed = std::make_shared<std::promise<void>>();
+  asio::post(acceptor.get_executor(), [self = shared_from_this(), closed] {
     beast::error_code ec;
     self->acceptor.close(ec);
+    closed->set_value();
   });
+  if (!io.get_executor().running_in_this_thread())
+    closed->get_future().wait();
   for (auto& c : open)
     c->close();
 }

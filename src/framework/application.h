@@ -16,6 +16,10 @@
 #include <typeindex>
 #include <vector>
 
+namespace zelvik::platform {
+struct Services;
+} // namespace zelvik::platform
+
 namespace zelvik::fw {
 
 struct AppPaths {
@@ -23,6 +27,9 @@ struct AppPaths {
   std::filesystem::path cache;     // per-user cache (local)
   std::filesystem::path resources; // shipped resources beside the executable
   std::filesystem::path executable;
+  // A CA bundle the HTTP client trusts in place of the system's roots; empty in the client. The dev
+  // host sets it (--ca-file) so that tests can stand in local TLS servers for the service hosts.
+  std::filesystem::path ca_file;
 };
 
 // The short type name used in registry messages: the last component of the demangled name.
@@ -36,6 +43,10 @@ public:
   const AppPaths& paths() const { return paths_; }
   Runtime& runtime() { return runtime_; }
   Bridge& bridge() { return bridge_; }
+
+  // The OS services (platform/services.h) the host installs before commands run; null until then.
+  void set_services(std::shared_ptr<const platform::Services> s);
+  std::shared_ptr<const platform::Services> services() const;
 
   // Registers a managed state. While the application is being assembled a second registration of
   // a type is a programming error and stops the program; once it runs, the first value is kept and
@@ -91,6 +102,7 @@ private:
   std::vector<Entry> states_;
   bool running_ = false;
   std::shared_ptr<Window> window_;
+  std::shared_ptr<const platform::Services> services_;
   std::function<void(int)> exit_handler_;
 };
 

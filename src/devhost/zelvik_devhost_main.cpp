@@ -1,0 +1,195 @@
+// zelvik-devhost: the application and its dispatcher without GTK, serving the embedded page and the
+// bridge on 127.0.0.1 for a browser (make dev) and for the browser tests.
+//
+//   zelvik-devhost [--port N] [--data-dir DIR] [--resources-dir DIR] [--ca-file FILE] [--open-hint]
+//
+// The first line on standard output is the page URL with its bridge token; everything else goes to
+// standard error. Without --data-dir the application data lives in a fresh private folder under the
+// system's temporary folder, removed at exit. --ca-file names a CA bundle that the HTTP client
+// trusts instead of the system's roots (AppPaths::ca_file), for tests with local TLS servers.
+// The program serves until SIGINT or SIGTERM (exit 0) or until the application asks to exit.
+#include "devhost/bridge_token.h"
+#include "devhost/headless_window.h"
+#include "devhost/server.h"
+#include "framework/app_config.h"
+#include "framework/application.h"
+#include "framework/generated_context.h"
+#include "framework/runtime.h"
+#include "lib/assembly.h"
+#include "util/result.h"
+
+#include <boost/asio/signal_set.hpp>
+
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace zelvik;
+
+namespace {
+
+struct Options {
+  std::uint16_t port = 0;
+  std::optional<fs::path> data_dir;
+  std::optional<fs::path> resources_dir;
+  std::optional<fs::path> ca_file;
+  bool open_hint = false;
+};
+
+constexpr const char* usage =
+    "usage: zelvik-devhost [--port N] [--data-dir DIR] [--resources-dir DIR] [--ca-file FILE] "
+    "[--open-hint]\n";
+
+Result<Options> parse_options(const std::vector<std::string>& args) {
+  Options o;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> Result<std::string> {
+      if (i + 1 >= args.size())
+        return fail(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--port") {
+      ZV_TRY(auto text, value());
+      unsigned port = 0;
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+      if (ec != std::errc() || end != text.data() + text.size() || port > 65535)
+        return fail("--port wants a number from 0 to 65535, not " + text);
+      o.port = static_cast<std::uint16_t>(port);
+    } else if (a == "--data-dir") {
+      ZV_TRY(auto dir, value());
+      o.data_dir = fs::absolute(dir);
+    } else if (a == "--resources-dir") {
+      ZV_TRY(auto dir, value());
+      o.resources_dir = fs::absolute(dir);
+    } else if (a == "--ca-file") {
+      ZV_TRY(auto file, value());
+      std::error_code ec;
+      if (!fs::is_regular_file(file, ec))
+        return fail("--ca-file is not a readable file: " + file);
+      o.ca_file = fs::absolute(file);
+    } else if (a == "--open-hint") {
+      o.open_hint = true;
+    } else {
+      return fail("unknown option " + a);
+    }
+  }
+  return o;
+}
+
+// A new folder only this user can enter, under the system's temporary folder.
+Result<fs::path> fresh_data_dir() {
+  ZV_TRY(auto suffix, devhost::random_token());
+  fs::path dir = fs::temp_directory_path() / ("zelvik-devhost-" + suffix.substr(0, 12));
+  std::error_code ec;
+  if (!fs::create_directory(dir, ec) || ec)
+    return fail("cannot create " + dir.string() + ": " + ec.message());
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (ec)
+    return fail("cannot restrict " + dir.string() + ": " + ec.message());
+  return dir;
+}
+
+Result<fs::path> ensure_dir(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec)
+    return fail("cannot create " + dir.string() + ": " + ec.message());
+  return dir;
+}
+
+int serve(const Options& options, const std::vector<std::string>& args) {
+  auto config = fw::parse_app_config(generated::app_config_json());
+  if (!config) {
+    std::fprintf(stderr, "zelvik-devhost: the built-in configuration is broken: %s\n",
+                 config.error().c_str());
+    return 1;
+  }
+
+  bool temporary = !options.data_dir;
+  auto data = temporary ? fresh_data_dir() : ensure_dir(*options.data_dir);
+  if (!data) {
+    std::fprintf(stderr, "zelvik-devhost: %s\n", data.error().c_str());
+    return 1;
+  }
+  auto cache = ensure_dir(*data / "cache");
+  if (!cache) {
+    std::fprintf(stderr, "zelvik-devhost: %s\n", cache.error().c_str());
+    return 1;
+  }
+  fw::AppPaths paths;
+  paths.data = *data;
+  paths.cache = *cache;
+  paths.executable = fs::absolute(args.front());
+  paths.resources = options.resources_dir.value_or(paths.executable.parent_path() / "resources");
+  paths.ca_file = options.ca_file.value_or(fs::path{});
+
+  std::promise<int> exit_code;
+  std::once_flag exit_once;
+  auto request_exit = [&](int code) {
+    std::call_once(exit_once, [&] { exit_code.set_value(code); });
+  };
+
+  int code = 1;
+  {
+    fw::Runtime runtime(2, 4);
+    fw::Application app(*config, paths, runtime);
+    app.args = args;
+    app.set_exit_handler(request_exit);
+    auto window = std::make_shared<devhost::HeadlessWindow>(app.config().window);
+    app.set_window(window);
+    lib::assemble(app, {.gui = false});
+    app.mark_running();
+
+    boost::asio::signal_set signals(runtime.io(), SIGINT, SIGTERM);
+    signals.async_wait([&](const boost::system::error_code& ec, int) {
+      if (!ec)
+        request_exit(0);
+    });
+
+    devhost::ServerOptions server_options;
+    server_options.port = options.port;
+    auto server = devhost::Server::start(app, server_options);
+    if (!server) {
+      std::fprintf(stderr, "zelvik-devhost: %s\n", server.error().c_str());
+      request_exit(1);
+    } else {
+      std::printf("%s\n", (*server)->page_url().c_str());
+      std::fflush(stdout);
+      std::fprintf(stderr, "zelvik-devhost: application data in %s\n", paths.data.c_str());
+      if (options.open_hint)
+        std::fprintf(stderr, "zelvik-devhost: open the URL above in a browser; Ctrl+C stops\n");
+    }
+
+    code = exit_code.get_future().get();
+    if (server)
+      (*server)->stop();
+    boost::system::error_code ignored;
+    signals.cancel(ignored);
+    runtime.shutdown();
+  }
+  if (temporary) {
+    std::error_code ec;
+    fs::remove_all(*data, ec); // best effort: a leftover temporary folder harms nothing
+  }
+  return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  auto options = parse_options(args);
+  if (!options) {
+    std::fprintf(stderr, "zelvik-devhost: %s\n%s", options.error().c_str(), usage);
+    return 2;
+  }
+  return serve(*options, args);
+}
