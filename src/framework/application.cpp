@@ -60,6 +60,16 @@ bool Application::running() const {
   return running_;
 }
 
+void Application::set_services(std::shared_ptr<const platform::Services> s) {
+  std::lock_guard lk(m_);
+  services_ = std::move(s);
+}
+
+std::shared_ptr<const platform::Services> Application::services() const {
+  std::lock_guard lk(m_);
+  return services_;
+}
+
 void Application::set_window(std::shared_ptr<Window> w) {
   std::lock_guard lk(m_);
   window_ = std::move(w);

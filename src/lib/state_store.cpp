@@ -1,0 +1,163 @@
+#include "lib/state_store.h"
+
+#include "platform/services.h"
+#include "util/private_dirs.h"
+#include "util/utf8.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zelvik::lib {
+
+namespace fs = std::filesystem;
+
+Result<fs::path> state_file_path(const fs::path& data_dir) {
+  if (data_dir.empty())
+    return fail("the application data folder is unknown");
+  ZV_TRY_VOID(util::create_private_dirs(data_dir));
+  return data_dir / kStateFileName;
+}
+
+Result<fs::path> state_file_path(const fw::Application& app) {
+  return state_file_path(app.paths().data);
+}
+
+Status check_crypt_size(std::uint64_t size) {
+  if (size > 0xFFFFFFFFull)
+    return fail("Application state is too large");
+  return {};
+}
+
+Result<util::SecureBytes> dpapi_crypt(platform::ProtectedData& sealing,
+                                      std::span<const std::uint8_t> bytes, bool protect) {
+  ZV_TRY_VOID(check_crypt_size(bytes.size()));
+  if (!protect)
+    return sealing.unseal(bytes);
+  ZV_TRY(auto blob, sealing.seal(bytes));
+  return util::secure_copy(blob);
+}
+
+namespace {
+
+// The whole file, or nullopt when it does not exist.
+Result<std::optional<std::vector<std::uint8_t>>> read_whole(const fs::path& p) {
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT)
+      return std::optional<std::vector<std::uint8_t>>();
+    return fail("cannot open " + p.string() + ": " + util::sys_message(errno));
+  }
+  std::vector<std::uint8_t> content;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(p.string() + " is not a regular file");
+  }
+  content.reserve(static_cast<std::size_t>(st.st_size));
+  std::uint8_t buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return fail("cannot read " + p.string() + ": " + util::sys_message(err));
+    }
+    if (n == 0)
+      break;
+    content.insert(content.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return std::optional<std::vector<std::uint8_t>>(std::move(content));
+}
+
+bool has_header(std::span<const std::uint8_t> content) {
+  return content.size() >= kStateHeader.size() &&
+         util::as_text(content.first(kStateHeader.size())) == kStateHeader;
+}
+
+Result<std::string> utf8_text(std::span<const std::uint8_t> bytes) {
+  auto text = util::as_text(bytes);
+  if (!util::is_valid_utf8(text))
+    return fail("the state is not valid UTF-8");
+  return std::string(text);
+}
+
+} // namespace
+
+Result<std::optional<std::string>> read_state(const StateStorage& storage) {
+  ZV_TRY(fs::path path, state_file_path(storage.data_dir));
+  ZV_TRY(auto content, read_whole(path));
+  if (!content)
+    return std::optional<std::string>();
+  std::span<const std::uint8_t> bytes(*content);
+  if (!has_header(bytes)) {
+    ZV_TRY(std::string text, utf8_text(bytes));
+    return std::optional<std::string>(std::move(text));
+  }
+  ZV_TRY(util::SecureBytes plain,
+         dpapi_crypt(storage.sealing, bytes.subspan(kStateHeader.size()), false));
+  ZV_TRY(std::string text, utf8_text(plain));
+  return std::optional<std::string>(std::move(text));
+}
+
+Status write_state(const StateStorage& storage, std::string_view data) {
+  ZV_TRY(fs::path path, state_file_path(storage.data_dir));
+  const fs::path dir = path.parent_path();
+  if (dir.empty())
+    return fail("Missing application state directory");
+  ZV_TRY(util::TempFile tmp, util::TempFile::create_in(dir, storage.files));
+  ZV_TRY(util::SecureBytes blob, dpapi_crypt(storage.sealing, util::as_bytes(data), true));
+  ZV_TRY_VOID(tmp.write_all(util::as_bytes(kStateHeader)));
+  ZV_TRY_VOID(tmp.write_all(blob));
+  ZV_TRY_VOID(tmp.flush());
+  if (auto r = util::persist_replacing(std::move(tmp), path); !r)
+    return fail(std::move(r.error().message)); // the temporary file goes with the error
+  storage.files.remove(dir / kLegacyStateTemp);
+  return {};
+}
+
+namespace {
+
+// The storage of a running application, or null when the host installed no sealing.
+template <class Fn> Answer with_storage(Application& app, std::string_view failure_text, Fn fn) {
+  auto services = app.services();
+  if (!services || !services->protected_data)
+    return failure(OJson(std::string(failure_text)));
+  StateStorage storage{app.paths().data, *services->protected_data, *services->files};
+  return fn(storage);
+}
+
+} // namespace
+
+void register_state_commands(CommandTable& table) {
+  table.add({"read_state", Mode::Sync, failure(OJson(std::string(kReadStateFailure))),
+             [](const CommandInput& in) -> Result<Body> {
+               Application& app = in.app;
+               return sync_body([&app]() -> Answer {
+                 return with_storage(app, kReadStateFailure, [](const StateStorage& s) {
+                   auto r = read_state(s);
+                   if (!r) // the cause is dropped: the page shows its own message
+                     return failure(OJson(std::string(kReadStateFailure)));
+                   return *r ? ok(OJson(std::move(**r))) : ok(nullptr);
+                 });
+               });
+             }});
+  table.add({"write_state", Mode::Sync, failure(OJson(std::string(kWriteStateFailure))),
+             [](const CommandInput& in) -> Result<Body> {
+               ZV_TRY(std::string data, in.text("data"));
+               Application& app = in.app;
+               return sync_body([&app, data = std::move(data)]() -> Answer {
+                 return with_storage(app, kWriteStateFailure, [&](const StateStorage& s) {
+                   if (!write_state(s, data))
+                     return failure(OJson(std::string(kWriteStateFailure)));
+                   return ok(nullptr);
+                 });
+               });
+             }});
+}
+
+} // namespace zelvik::lib

@@ -1,0 +1,58 @@
+#pragma once
+// The page's persistent state: one text, sealed for the current user and kept in `state.json` in
+// the application data folder, replaced as a whole so that a crash never leaves half a file.
+//
+// File format: the 16 bytes "zelvik-dpapi-v1\n", then the sealed UTF-8 bytes of the text. A file
+// without that header (or shorter than it) is read as plain UTF-8 text; such files are never
+// written.
+#include "lib/dispatcher.h"
+#include "platform/protected_data.h"
+#include "util/atomic_file.h"
+#include "util/result.h"
+#include "util/secure_buffer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zelvik::lib {
+
+inline constexpr std::string_view kStateHeader = "zelvik-dpapi-v1\n";
+inline constexpr std::string_view kStateFileName = "state.json";
+inline constexpr std::string_view kLegacyStateTemp = "state.json.tmp";
+inline constexpr std::string_view kReadStateFailure = "Не удалось открыть сохранённые настройки.";
+inline constexpr std::string_view kWriteStateFailure = "Не удалось сохранить настройки.";
+
+// What reading and writing the state needs.
+struct StateStorage {
+  std::filesystem::path data_dir;
+  platform::ProtectedData& sealing;
+  const util::FileOps& files = util::system_file_ops();
+};
+
+// The application data folder (created with its missing parents, mode 0700) joined with
+// state.json.
+Result<std::filesystem::path> state_file_path(const std::filesystem::path& data_dir);
+Result<std::filesystem::path> state_file_path(const fw::Application& app);
+
+// Sealing works on inputs below 4 GiB only.
+Status check_crypt_size(std::uint64_t size);
+
+// Seals (protect) or unseals bytes for the current user; the answer is a fresh buffer.
+Result<util::SecureBytes> dpapi_crypt(platform::ProtectedData& sealing,
+                                      std::span<const std::uint8_t> bytes, bool protect);
+
+// The stored text, or nullopt when no state was stored yet. Failures carry the cause for logs;
+// the command answers its own text.
+Result<std::optional<std::string>> read_state(const StateStorage& storage);
+
+// Replaces the stored text. On failure state.json is untouched and no temporary file is left.
+Status write_state(const StateStorage& storage, std::string_view data);
+
+// Commands `read_state` and `write_state`.
+void register_state_commands(CommandTable& table);
+
+} // namespace zelvik::lib

@@ -1,0 +1,30 @@
+#pragma once
+// Sealing of byte strings for the current user: what one user seals, another cannot open. The
+// role DPAPI plays on Windows. Implementations are safe to call from any thread.
+#include "util/result.h"
+#include "util/secure_buffer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zelvik::platform {
+
+class ProtectedData {
+public:
+  virtual ~ProtectedData() = default;
+  virtual Result<std::vector<std::uint8_t>> seal(std::span<const std::uint8_t> plain) = 0;
+  // Fails for data sealed by another user or damaged data.
+  virtual Result<util::SecureBytes> unseal(std::span<const std::uint8_t> blob) = 0;
+};
+
+// The system's sealing. On Linux: AES-256-GCM with a random key held by the Secret Service under
+// the application identifier, or, when no Secret Service answers, in a key file in `key_dir`
+// readable only by the user.
+std::shared_ptr<ProtectedData> system_protected_data(const std::string& app_id,
+                                                     const std::filesystem::path& key_dir);
+
+} // namespace zelvik::platform
