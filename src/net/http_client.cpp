@@ -50,6 +50,25 @@ std::string_view trim_ows(std::string_view v) {
   return v;
 }
 
+// A proxy URL the client takes: it parses and names a scheme libcurl proxies through.
+bool proxy_url_accepted(const std::string& proxy) {
+  CURLU* u = curl_url();
+  if (!u)
+    return false;
+  char* scheme = nullptr;
+  bool known =
+      curl_url_set(u, CURLUPART_URL, proxy.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
+  if (known) {
+    const std::string_view s(scheme);
+    known = s == "socks5h" || s == "socks5" || s == "socks4a" || s == "socks4" || s == "http" ||
+            s == "https";
+  }
+  curl_free(scheme);
+  curl_url_cleanup(u);
+  return known;
+}
+
 HttpError error(HttpErrorKind kind, std::string detail) {
   return HttpError{kind, std::move(detail)};
 }
@@ -130,18 +149,8 @@ Result<void, HttpError> prepare(Transfer& t, const HttpRequest& req, const Reque
     if (!append(t.connect_to, c))
       return std::unexpected(error(HttpErrorKind::Other, "out of memory"));
 
-  if (!p.proxy.empty()) {
-    CURLU* u = curl_url();
-    const bool parsed = u && curl_url_set(u, CURLUPART_URL, p.proxy.c_str(), 0) == CURLUE_OK;
-    char* scheme = nullptr;
-    const bool known = parsed && curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-                       std::string_view("socks5h socks5 socks4a socks4 http https").find(scheme) !=
-                           std::string_view::npos;
-    curl_free(scheme);
-    curl_url_cleanup(u);
-    if (!known)
-      return std::unexpected(error(HttpErrorKind::Proxy, "proxy refused"));
-  }
+  if (!p.proxy.empty() && !proxy_url_accepted(p.proxy))
+    return std::unexpected(error(HttpErrorKind::Proxy, "proxy refused"));
 
   const char* protocols = p.https_only ? "https" : "http,https";
   bool ok = true;

@@ -1,0 +1,58 @@
+#pragma once
+// An HTTP/1.1 server on 127.0.0.1 whose answers are scripted per path (status, headers, body,
+// a delay before answering, chunked transfer, a declared length) and which records every request
+// it got (method, path with query, headers). With a TestCa it speaks TLS with the CA's server
+// certificate; without one it is plain HTTP. Connections are kept alive between requests.
+#include "loopback_server.h"
+#include "test_ca.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zelvik::test {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct Reply {
+  int status = 200;
+  Headers headers;
+  std::string body;
+  std::chrono::milliseconds delay{0}; // before the first byte of the answer
+  bool chunked = false;
+  std::optional<std::size_t> declared_length; // Content-Length sent instead of the body's size
+};
+
+struct SeenRequest {
+  std::string method, target;
+  Headers headers;
+  std::string body;
+  // The value of the first header of this name (case-insensitive), if any.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+class ScriptedHttpServer {
+public:
+  explicit ScriptedHttpServer(const TestCa* ca = &TestCa::shared(), int threads = 2);
+  ~ScriptedHttpServer();
+
+  std::uint16_t port() const;
+  // Answers for a path (the target without its query); others get `fallback` (404 by default).
+  void on(const std::string& path, Reply reply);
+  void fallback(Reply reply);
+  std::vector<SeenRequest> requests() const;
+  std::size_t connections() const;
+  // "https://<host>:<port>" (or http), for building URLs.
+  std::string origin(const std::string& host = "127.0.0.1") const;
+
+  struct State; // shared with the connection coroutines
+
+private:
+  std::shared_ptr<State> state_;
+  std::unique_ptr<LoopbackServer> server_;
+};
+
+} // namespace zelvik::test
