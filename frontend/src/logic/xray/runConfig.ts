@@ -1,7 +1,7 @@
 import { adaptRouting } from './adaptRouting';
 import { defaultDns, defaultSniffing, type RoutingHosts } from './constants';
 import { applyGlobalRouting } from './globalRouting';
-import { deepCopy, ensureArray, ensureObject, isObject, objectsOf, type Json, type JsonObject } from './json';
+import { asArray, asObject, deepCopy, ensureArray, ensureObject, isObject, objectsOf, type Json, type JsonObject } from './json';
 import { fail, ok, type Result } from './result';
 import { inboundTags, rewriteInboundTags } from './rewrite';
 import { checkRunOptions, type RunOptions } from './runOptions';
@@ -22,9 +22,23 @@ export function serverConfigCopy(server: ConfigSource): JsonObject {
   const config = deepCopy(server.config);
   delete config['remarks'];
   delete config['meta'];
-  delete config['api'];
+  dropApi(config);
   delete config['metrics'];
   return config;
+}
+
+/**
+ * Removes the API section and the rules that route to its handler. Those rules usually name the
+ * API's own inbound, which the inbound-tag rewrite would otherwise turn into ours, sending all
+ * traffic to a handler that no longer exists.
+ */
+function dropApi(config: JsonObject): void {
+  const apiTag = asObject(config['api'])?.['tag'];
+  delete config['api'];
+  const routing = asObject(config['routing']);
+  const rules = asArray(routing?.['rules']);
+  if (typeof apiTag !== 'string' || !routing || !rules) return;
+  routing['rules'] = rules.filter((rule) => !(isObject(rule) && rule['outboundTag'] === apiTag));
 }
 
 /** Sniffing of the first own inbound that has it, else the default. */
