@@ -38,6 +38,7 @@ struct ContextJob {
 
 void* run_context_job(void* p) {
   auto* job = static_cast<ContextJob*>(p);
+  pthread_setname_np(pthread_self(), "zelvik-context");
   try {
     if (auto r = (*job->build)(); !r)
       job->error = r.error().empty() ? "unknown error" : r.error();
@@ -68,7 +69,6 @@ int build_context_on_large_stack(const std::function<Status()>& build, std::FILE
   pthread_attr_destroy(&attr);
   if (!started)
     abort_no_thread();
-  pthread_setname_np(thread, "zelvik-context");
   pthread_join(thread, nullptr);
   if (job.error.empty())
     return 0;
