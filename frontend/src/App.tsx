@@ -1,7 +1,25 @@
+import { useEffect, useState } from "react";
+import { getBridge } from "./bridge";
 import { buildConfig } from "./config/build";
 
-// The first screen until the real ones land: the product name and its version.
+// The first screen until the real ones land: the product name and the running version (the
+// build's version until the native side has answered).
 export function App() {
+  const [version, setVersion] = useState(buildConfig.version);
+  useEffect(() => {
+    let live = true;
+    getBridge()
+      .then((bridge) => bridge.appVersion())
+      .then((v) => {
+        if (live && v) setVersion(v);
+      })
+      .catch(() => {
+        // Without an answer the build's version stands.
+      });
+    return () => {
+      live = false;
+    };
+  }, []);
   return (
     <main
       style={{
@@ -17,7 +35,7 @@ export function App() {
       }}
     >
       <h1 data-testid="product-name">{buildConfig.productName}</h1>
-      <p data-testid="product-version">{buildConfig.version}</p>
+      <p data-testid="product-version">{version}</p>
     </main>
   );
 }

@@ -1,0 +1,36 @@
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { expect, test } from "@playwright/test";
+import { startScriptedHost, type ScriptedHost } from "./support/scriptedHost";
+
+// The test build (config/test.json) served like the dev host serves it, with a scripted bridge.
+const root = fileURLToPath(new URL("../dist-test", import.meta.url));
+const config = JSON.parse(readFileSync(fileURLToPath(new URL("../../config/test.json", import.meta.url)), "utf8")) as {
+  productName: string;
+  contentSecurityPolicy: string;
+};
+
+let host: ScriptedHost;
+test.beforeEach(async () => {
+  host = await startScriptedHost({
+    root,
+    csp: config.contentSecurityPolicy,
+    script: (cmd) => (cmd === "plugin:app|version" ? { ok: true, value: "9.9.9-scripted" } : { ok: false, value: `command ${cmd} not found` }),
+  });
+});
+test.afterEach(async () => {
+  await host.close();
+});
+
+test("the page shows the product name and the version from the bridge, under the content security policy", async ({ page }) => {
+  const violations: string[] = [];
+  page.on("console", (msg) => {
+    if (msg.type() === "error") violations.push(msg.text());
+  });
+  await page.goto(host.url);
+  await expect(page).toHaveTitle("Zelvik VPN");
+  await expect(page.getByTestId("product-name")).toHaveText(config.productName);
+  await expect(page.getByTestId("product-version")).toHaveText("9.9.9-scripted");
+  expect(host.calls).toEqual([{ cmd: "plugin:app|version", args: {} }]);
+  expect(violations).toEqual([]);
+});
