@@ -16,8 +16,6 @@ export interface LinkParts {
   query: ReadonlyMap<string, string>;
   /** Decoded fragment; the empty text when there is none. */
   fragment: string;
-  /** Whether the link had a `#`. */
-  hasFragment: boolean;
 }
 
 const SCHEME = /^([A-Za-z0-9]+):\/\/([\s\S]*)$/;
@@ -36,8 +34,7 @@ export function splitLink(text: string, pathAfterUser = false): LinkParts | unde
 
   let fragment = '';
   const hash = rest.indexOf('#');
-  const hasFragment = hash >= 0;
-  if (hasFragment) {
+  if (hash >= 0) {
     fragment = safeUrlDecode(rest.slice(hash + 1));
     rest = rest.slice(0, hash);
   }
@@ -57,7 +54,7 @@ export function splitLink(text: string, pathAfterUser = false): LinkParts | unde
   const hostPort = at >= 0 ? authority.slice(at + 1) : authority;
   const { host, portText } = splitHostPort(hostPort);
 
-  return { scheme, hostPort, host, portText, userPart, path, query: parseQuery(queryText), fragment, hasFragment };
+  return { scheme, hostPort, host, portText, userPart, path, query: parseQuery(queryText), fragment };
 }
 
 /** `[v6]:port`, `host:port` (last `:`), or a bare host. Brackets are removed from the host. */
