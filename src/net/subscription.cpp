@@ -1,0 +1,165 @@
+#include "net/subscription.h"
+
+#include "net/url_parts.h"
+#include "util/text.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+namespace zelvik::net {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kLetThrough = {
+    "accept",   "accept-language", "user-agent",    "x-hwid",
+    "x-ver-os", "x-device-os",     "x-device-model"};
+
+bool printable(std::string_view v) {
+  return std::all_of(v.begin(), v.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c == '\t' || (c >= 32 && c <= 126);
+  });
+}
+
+} // namespace
+
+std::optional<std::string> validate_subscription_url(std::string_view url,
+                                                     std::string_view host_setting,
+                                                     std::size_t max_length) {
+  auto parts = parse_absolute_url(url);
+  if (!parts)
+    return std::nullopt;
+  std::string want_host = ascii_lower(host_setting);
+  std::optional<int> want_port;
+  if (const auto colon = want_host.rfind(':');
+      colon != std::string::npos && want_host.find(':') == colon) {
+    want_port = std::stoi(want_host.substr(colon + 1));
+    want_host.resize(colon);
+  }
+  std::string_view path = parts->path;
+  while (!path.empty() && path.front() == '/')
+    path.remove_prefix(1);
+  while (!path.empty() && path.back() == '/')
+    path.remove_suffix(1);
+  if (parts->scheme != "https" || parts->host != want_host || parts->port != want_port ||
+      parts->has_user || parts->has_password || path.empty() ||
+      parts->normalised.size() > max_length)
+    return std::nullopt;
+  return parts->normalised;
+}
+
+std::optional<HeaderList>
+filter_request_headers(const std::map<std::string, std::string>& headers) {
+  HeaderList out;
+  for (const auto& [name, value] : headers) {
+    const auto lower = ascii_lower(name);
+    if (std::find(kLetThrough.begin(), kLetThrough.end(), lower) == kLetThrough.end())
+      continue;
+    if (!valid_header_name(name) || !valid_header_value(value))
+      return std::nullopt;
+    out.emplace_back(name, value);
+  }
+  return out;
+}
+
+bool redirect_allowed(std::string_view first_url, std::string_view target, std::size_t visited,
+                      std::size_t max_redirects) {
+  if (visited < 1 || visited > max_redirects)
+    return false;
+  const auto first = parse_absolute_url(first_url);
+  const auto next = parse_absolute_url(target);
+  return first && next && first->scheme == next->scheme && first->host == next->host &&
+         first->effective_port == next->effective_port && !next->has_user && !next->has_password;
+}
+
+OJson collect_printable_headers(const HeaderList& headers) {
+  OJson out = OJson::object();
+  for (const auto& [name, value] : headers)
+    if (printable(value))
+      out[ascii_lower(name)] = value;
+  return out;
+}
+
+std::string decode_body_lossy(std::string_view bytes) {
+  std::string text = util::utf8_lossy(bytes);
+  std::string_view rest = text;
+  while (rest.starts_with("\xEF\xBB\xBF"))
+    rest.remove_prefix(3);
+  return std::string(rest);
+}
+
+Result<OJson> download_subscription(std::string_view url,
+                                    const std::map<std::string, std::string>& headers,
+                                    std::optional<core::ActiveProxy> active,
+                                    const SubscriptionContext& context) {
+  using Clock = std::chrono::steady_clock;
+  const auto& limits = context.settings.limits;
+  auto first =
+      validate_subscription_url(url, context.subscription_host, limits.subscription_max_url);
+  if (!first)
+    return fail(kSubscriptionUrlRefused);
+  const auto deadline = Clock::now() + limits.subscription_overall;
+  const bool via_core = active.has_value();
+
+  RequestPolicy policy;
+  policy.https_only = true;
+  policy.ca_file = context.ca_file;
+  policy.max_body = limits.subscription_max_body;
+  if (via_core) {
+    policy.proxy = "socks5h://127.0.0.1:" + std::to_string(active->port);
+  } else {
+    const SystemProxy system =
+        context.settings.system_proxy ? context.settings.system_proxy() : SystemProxy{};
+    policy.proxy = system.proxy;
+    policy.no_proxy = system.no_proxy;
+    if (policy.proxy.empty())
+      policy.connect_to = context.settings.connect_to;
+  }
+
+  auto let_through = filter_request_headers(headers);
+  if (!let_through)
+    return fail(kSubscriptionConnectFailed); // an invalid header: nothing is sent
+
+  HttpRequest request;
+  request.url = *first;
+  request.headers = std::move(*let_through);
+  std::size_t visited = 1;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+      return fail(kSubscriptionOverallTimeout);
+    policy.timeout = std::min(limits.subscription_request, left);
+    policy.connect_timeout = std::min(limits.subscription_connect, left);
+    auto answer = http_request(request, policy);
+    if (!answer) {
+      switch (answer.error().kind) {
+      case HttpErrorKind::BodyTooLarge:
+        return fail(kSubscriptionTooLarge);
+      case HttpErrorKind::Proxy:
+        return fail(via_core ? kSubscriptionProxyRefused : kSubscriptionConnectFailed);
+      case HttpErrorKind::Timeout:
+        return fail(Clock::now() >= deadline ? kSubscriptionOverallTimeout : kSubscriptionTimeout);
+      default:
+        return fail(kSubscriptionConnectFailed);
+      }
+    }
+    const bool redirect = answer->status >= 300 && answer->status <= 399;
+    if (redirect && answer->redirect_url &&
+        redirect_allowed(*first, *answer->redirect_url, visited,
+                         limits.subscription_max_redirects)) {
+      ++visited;
+      request.url = *answer->redirect_url;
+      continue;
+    }
+    OJson reply = OJson::object();
+    reply["status"] = answer->status;
+    reply["headers"] = collect_printable_headers(answer->headers);
+    reply["body"] = decode_body_lossy(answer->body);
+    reply["via"] = via_core ? "core" : "system";
+    return reply;
+  }
+}
+
+} // namespace zelvik::net

@@ -1,0 +1,40 @@
+#pragma once
+// Traffic counters behind `core_traffic`: the running core's metrics endpoint
+// (http://127.0.0.1:<SOCKS + 5>/debug/vars) read through one process-wide client, and the sums of
+// its per-outbound counters without "direct", "block" and "dns-out".
+#include "core/core_manager.h"
+#include "framework/json.h"
+#include "net/http_client.h"
+#include "net/net_settings.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace zelvik::net {
+
+struct Traffic {
+  std::uint64_t up = 0, down = 0;
+  bool operator==(const Traffic&) const = default;
+};
+
+// The sums of a metrics document, or nothing when it is not an object holding `stats.outbound` as
+// objects. Only non-negative integers count; sums saturate at 2^64 - 1.
+std::optional<Traffic> sum_outbound_traffic(const Json& document);
+
+// The metrics port for a SOCKS port, defined up to SOCKS 65530.
+std::optional<std::uint16_t> metrics_port(std::uint16_t socks_port);
+
+// The one metrics client of the process: no proxy, no redirects, plain HTTP, the metrics time-out,
+// at most one idle connection, and a body cap (a metrics document is a few KB; a larger answer on
+// that loopback port is not the core's). Created on first use, exactly once.
+KeepAliveClient& metrics_client(const NetLimits& limits);
+
+// One reading through `client`; nothing on any failure.
+std::optional<Traffic> read_core_traffic(std::optional<core::ActiveProxy> active,
+                                         KeepAliveClient& client);
+
+OJson to_json(const std::optional<Traffic>& t);
+
+} // namespace zelvik::net
