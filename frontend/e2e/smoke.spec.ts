@@ -1,4 +1,4 @@
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { expect, test } from "@playwright/test";
 import { startScriptedHost, type ScriptedHost } from "./support/scriptedHost";
@@ -33,4 +33,11 @@ test("the page shows the product name and the version from the bridge, under the
   await expect(page.getByTestId("product-version")).toHaveText("9.9.9-scripted");
   expect(host.calls).toEqual([{ cmd: "plugin:app|version", args: {} }]);
   expect(violations).toEqual([]);
+});
+
+test("the product bundle carries no development stand-in", () => {
+  const assets = fileURLToPath(new URL("../dist-test/assets", import.meta.url));
+  const bundles = readdirSync(assets).filter((name) => name.endsWith(".js"));
+  expect(bundles.length).toBeGreaterThan(0);
+  for (const name of bundles) expect(readFileSync(`${assets}/${name}`, "utf8"), name).not.toContain("zelvik-dev-backend");
 });

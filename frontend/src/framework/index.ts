@@ -1,5 +1,6 @@
 // The page side of the native bridge: the only module that knows which transport is in use.
 import type { BridgeClient, EventHandler, Unlisten } from "./client";
+import { createDevBackend } from "./devBackend";
 import { createPlugins, type Plugins } from "./plugins";
 import { connect } from "./select";
 import type { JsonArgs } from "./wire";
@@ -18,6 +19,8 @@ export function bridgeClient(): BridgeClient {
     host: window as unknown as Parameters<typeof connect>[0]["host"],
     location: window.location,
     openSocket: (url) => new WebSocket(url),
+    // import.meta.env.DEV is false in production builds, which drops the stand-in entirely.
+    ...(import.meta.env.DEV ? { devBackend: () => createDevBackend() } : {}),
   });
   return client;
 }

@@ -8,6 +8,8 @@ export interface PageEnvironment {
   host: WebKitHost;
   location: { host: string; search: string };
   openSocket?: SocketFactory;
+  // Development builds only: the in-memory stand-in used when no native side is reachable.
+  devBackend?: () => Transport;
 }
 
 export const NO_BRIDGE = "bridge unavailable: this page runs only inside Zelvik VPN";
@@ -29,11 +31,13 @@ export function tokenFromSearch(search: string): string | null {
 }
 
 // The web view's channel when present; else the dev host's socket when the URL carries its token;
-// else a channel that fails every call (the page then shows its error, never a stand-in).
+// else, in development builds, the in-memory stand-in; else a channel that fails every call (the
+// product page then shows its error and never runs on a stand-in).
 export function chooseTransport(env: PageEnvironment): Transport {
   if (webKitHandler(env.host)) return createWebKitTransport(env.host);
   const token = tokenFromSearch(env.location.search);
   if (token && env.openSocket) return createSocketTransport(bridgeSocketUrl(env.location.host, token), env.openSocket);
+  if (env.devBackend) return env.devBackend();
   return unavailable();
 }
 

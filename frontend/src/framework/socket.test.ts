@@ -2,6 +2,7 @@ import type { AddressInfo } from "node:net";
 import { afterEach, describe, expect, it } from "vitest";
 import { WebSocket, WebSocketServer } from "ws";
 import { createClient } from "./client";
+import { createDevBackend } from "./devBackend";
 import { chooseTransport, NO_BRIDGE, tokenFromSearch } from "./select";
 import { bridgeSocketUrl, createSocketTransport, type SocketLike } from "./socket";
 
@@ -93,5 +94,11 @@ describe("transport choice", () => {
 
     const none = createClient(chooseTransport({ host: {}, location: { host: "h:1", search: "" }, openSocket }));
     await expect(none.invoke("device_info")).rejects.toBe(NO_BRIDGE);
+
+    const dev = createClient(chooseTransport({ host: {}, location: { host: "h:1", search: "" }, openSocket, devBackend: () => createDevBackend(() => 7) }));
+    await expect(dev.invoke("core_start", { mode: "proxy" })).resolves.toEqual({ running: true, mode: "proxy", startedAt: 7, warning: null });
+    await dev.invoke("write_state", { data: "{}" });
+    await expect(dev.invoke("read_state")).resolves.toBe("{}");
+    await expect(dev.invoke("no_such_command")).rejects.toBe("command no_such_command not found");
   });
 });
