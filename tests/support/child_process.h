@@ -1,0 +1,36 @@
+#pragma once
+// Test programs started as real child processes, with a pipe on their standard output.
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace zelvik::test {
+
+class Child {
+public:
+  // argv[0] is looked up on PATH when it has no "/"; `env` entries "NAME=value" replace or add to
+  // the test's environment, "NAME" alone removes it.
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Reads up to n bytes of standard output (fewer at its end).
+  std::string read(std::size_t n);
+  std::string read_all();
+  void kill(int sig);
+  // The exit status as waitpid reports it.
+  int wait();
+  bool started() const { return pid_ > 0; }
+
+private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool waited_ = false;
+  int status_ = 0;
+};
+
+// Whether a program is on PATH.
+bool on_path(const std::string& program);
+
+} // namespace zelvik::test
