@@ -185,25 +185,19 @@ Status TempFile::flush() {
   return {};
 }
 
-namespace {
-
-// Shared tail of both persists: the folder sync and the sweep, after the file is in place.
-void settle(const FileOps& ops, const fs::path& target) {
+void TempFile::settle_at(const fs::path& target) {
+  persisted_ = true;
+  close_fd();
   auto dir = target.parent_path();
-  (void)ops.sync_dir(dir); // best effort, see the header
-  sweep_temp_files(dir, ops);
+  (void)ops_->sync_dir(dir); // best effort, see the header
+  sweep_temp_files(dir, *ops_);
 }
-
-} // namespace
 
 Result<void, PersistError> persist_replacing(TempFile tmp, const fs::path& target) {
   if (auto r = tmp.ops_->rename_replacing(tmp.path_, target); !r)
     return std::unexpected(PersistError{
         "cannot replace " + target.string() + ": " + sys_message(r.error()), std::move(tmp)});
-  tmp.persisted_ = true;
-  const FileOps& ops = *tmp.ops_;
-  tmp.close_fd();
-  settle(ops, target);
+  tmp.settle_at(target);
   return {};
 }
 
@@ -216,10 +210,7 @@ Result<Placed, PersistError> persist_no_replace(TempFile tmp, const fs::path& ta
     return std::unexpected(PersistError{
         "cannot create " + target.string() + ": " + sys_message(r.error()), std::move(tmp)});
   }
-  tmp.persisted_ = true;
-  const FileOps& ops = *tmp.ops_;
-  tmp.close_fd();
-  settle(ops, target);
+  tmp.settle_at(target);
   return Placed::Written;
 }
 

@@ -74,6 +74,8 @@ private:
   TempFile(const FileOps& ops, fs::path path, int fd)
       : ops_(&ops), path_(std::move(path)), fd_(fd) {}
   void close_fd();
+  // After the rename: the file is the target now; sync the folder and sweep leftovers.
+  void settle_at(const fs::path& target);
   friend Result<void, PersistError> persist_replacing(TempFile tmp, const fs::path& target);
   friend Result<Placed, PersistError> persist_no_replace(TempFile tmp, const fs::path& target);
 
