@@ -3,7 +3,8 @@ import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
 import tseslint from "typescript-eslint";
 
-// Page code and pure logic: logic may not reach the DOM, the bridge, React or timers' owners.
+// Page code and pure logic: logic may not reach the DOM, the bridge, React, timers, the clock or
+// randomness; tests and benchmarks of logic may.
 const logicBannedImports = {
   patterns: [
     { group: ["react", "react-dom", "react/*", "react-dom/*"], message: "logic is pure: no React" },
@@ -33,10 +34,17 @@ export default tseslint.config(
   },
   {
     files: ["src/logic/**/*.ts"],
+    ignores: ["src/logic/**/*.test.ts", "src/logic/**/*.bench.ts"],
     languageOptions: { globals: {} },
     rules: {
       "no-restricted-imports": ["error", logicBannedImports],
       "no-restricted-globals": ["error", ...logicBannedGlobals],
+      "no-restricted-properties": [
+        "error",
+        { object: "Date", property: "now", message: "logic is pure: pass the time in" },
+        { object: "Math", property: "random", message: "logic is pure: pass randomness in" },
+      ],
+      "no-restricted-syntax": ["error", { selector: "NewExpression[callee.name='Date'][arguments.length=0]", message: "logic is pure: pass the time in" }],
     },
   },
   {
