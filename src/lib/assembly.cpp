@@ -1,5 +1,6 @@
 #include "lib/assembly.h"
 
+#include "core/engine_commands.h"
 #include "lib/command_table.h"
 #include "lib/shared_state.h"
 
@@ -9,7 +10,7 @@ namespace zelvik::lib {
 
 void assemble(fw::Application& app, const AssemblyOptions& options) {
   // Managed state, registered once each in this order; each area fills its own slot.
-  // 1. CoreManager: registered here when the core manager lands.
+  app.manage(core::make_core_manager(app)); // 1.
   app.manage(std::make_shared<NetworkTransition>()); // 2.
   app.manage(std::make_shared<Flags>());             // 3.
   // 4. Presence: registered here when the presence report lands.

@@ -1,7 +1,9 @@
 #include "lib/command_table.h"
 
+#include "core/engine_commands.h"
 #include "lib/device_info.h"
 #include "lib/state_store.h"
+#include "net/net_commands.h"
 
 namespace zelvik::lib {
 
@@ -10,6 +12,8 @@ CommandTable build_command_table() {
   CommandTable table;
   register_state_commands(table);
   register_device_commands(table);
+  core::register_engine_commands(table);
+  net::register_netsvc_commands(table);
   return table;
 }
 

@@ -17,17 +17,8 @@
 //   pidFile / FAKE_CORE_PIDFILE                  write the process id to this file
 //   hosts {"name[:port]": "127.0.0.1:port"}      where host names are carried
 //   FAKE_CORE_CLOSE_STDIN_EARLY                  exit before reading anything (stdin closed)
-#include <nlohmann/json.hpp>
-
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -39,9 +30,16 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using nlohmann::json;
@@ -131,7 +129,7 @@ bool write_file(const std::string& path, const std::string& bytes) {
 }
 
 bool file_exists(const std::string& p) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(p.c_str(), &st) == 0;
 }
 
@@ -488,7 +486,8 @@ int main(int argc, char** argv) {
     faults_from_config(g_faults, config["zelvikFake"]);
   if (!g_faults.dump_config.empty())
     write_file(g_faults.dump_config, text);
-  if ((text.find("\"geoip:") != std::string::npos && !file_exists(std::string(assets) + "/geoip.dat")) ||
+  if ((text.find("\"geoip:") != std::string::npos &&
+       !file_exists(std::string(assets) + "/geoip.dat")) ||
       (text.find("\"geosite:") != std::string::npos &&
        !file_exists(std::string(assets) + "/geosite.dat")))
     return 23;

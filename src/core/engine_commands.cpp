@@ -1,0 +1,143 @@
+#include "core/engine_commands.h"
+
+#include "core/core_launch.h"
+#include "core/core_start.h"
+#include "lib/shared_state.h"
+#include "platform/elevation.h"
+
+#include <chrono>
+
+namespace zelvik::core {
+
+using lib::Answer;
+using lib::Body;
+using lib::CommandInput;
+using lib::failure;
+using lib::Mode;
+using lib::ok;
+
+OJson tun_support(bool elevated) {
+  OJson j = OJson::object();
+  j["supported"] = true;
+  j["ready"] = elevated;
+  j["action"] = elevated ? "none" : "relaunch_admin";
+  return j;
+}
+
+namespace {
+
+fw::Task<Answer> core_start(fw::Application& app, std::shared_ptr<CoreManager> m,
+                            std::shared_ptr<lib::NetworkTransition> nt, StartRequest request) {
+  auto guard = co_await nt->lock();
+  auto now = m->status();
+  if (now.running && now.mode == "dpi" && now.port == 0)
+    co_return failure(to_json(errors::mode_busy()));
+  auto sink = m->relay_sink();
+  sink->publish(RelayRoute::paused());
+  Result<CoreStatus, CommandError> result = fail(errors::internal());
+  try {
+    result = co_await app.runtime().run_blocking([m, request] { return start_core(*m, request); });
+  } catch (...) {
+    co_return failure(to_json(errors::internal())); // the route stays Paused
+  }
+  if (!result)
+    co_return failure(to_json(result.error()));
+  if (result->running)
+    m->relay_sink()->publish(RelayRoute::via_core(result->port));
+  co_return ok(to_json(*result));
+}
+
+fw::Task<Answer> core_stop(fw::Application& app, std::shared_ptr<CoreManager> m,
+                           std::shared_ptr<lib::NetworkTransition> nt, bool reconnecting) {
+  auto guard = co_await nt->lock();
+  m->relay_sink()->publish(RelayRoute::paused());
+  try {
+    co_await app.runtime().run_blocking([m] { m->stop(); });
+  } catch (...) {
+    co_return failure(kStopFailed);
+  }
+  if (!reconnecting)
+    m->relay_sink()->publish(RelayRoute::direct());
+  co_return ok();
+}
+
+} // namespace
+
+void register_engine_commands(lib::CommandTable& table) {
+  table.add({"core_start", Mode::Async, failure(to_json(errors::internal())),
+             [](const CommandInput& in) -> Result<Body> {
+               StartRequest r;
+               ZV_TRY(r.config, in.text("config"));
+               ZV_TRY(r.socks_port, in.u16("socksPort"));
+               ZV_TRY(r.mode, in.text("mode"));
+               ZV_TRY(r.system_proxy, in.boolean("systemProxy"));
+               ZV_TRY(r.skip_check, in.boolean("skipCheck"));
+               ZV_TRY(auto m, in.state<CoreManager>("coreManager"));
+               ZV_TRY(auto nt, in.state<lib::NetworkTransition>("networkTransition"));
+               fw::Application& app = in.app;
+               return lib::async_body([&app, m, nt, r] { return core_start(app, m, nt, r); });
+             }});
+  table.add(
+      {"core_stop", Mode::Async, failure(kStopFailed), [](const CommandInput& in) -> Result<Body> {
+         ZV_TRY(bool reconnecting, in.boolean("reconnecting"));
+         ZV_TRY(auto m, in.state<CoreManager>("coreManager"));
+         ZV_TRY(auto nt, in.state<lib::NetworkTransition>("networkTransition"));
+         fw::Application& app = in.app;
+         return lib::async_body(
+             [&app, m, nt, reconnecting] { return core_stop(app, m, nt, reconnecting); });
+       }});
+  table.add({"core_status", Mode::Sync, failure(), [](const CommandInput& in) -> Result<Body> {
+               ZV_TRY(auto m, in.state<CoreManager>("coreManager"));
+               return lib::sync_body([m] { return ok(to_json(m->status())); });
+             }});
+  table.add({"tun_support", Mode::Sync, failure(), [](const CommandInput& in) -> Result<Body> {
+               ZV_TRY(auto m, in.state<CoreManager>("coreManager"));
+               return lib::sync_body([m] {
+                 const auto& e = m->environment().is_elevated;
+                 return ok(tun_support(e && e()));
+               });
+             }});
+  table.add({"grant_tun_capability", Mode::Async, failure(kCapabilityGrantCrashed),
+             [](const CommandInput& in) -> Result<Body> {
+               fw::Application& app = in.app;
+               return lib::async_body([&app]() -> fw::Task<Answer> {
+                 try {
+                   co_await app.runtime().run_blocking([] {});
+                 } catch (...) {
+                   co_return failure(kCapabilityGrantCrashed);
+                 }
+                 co_return failure(kNoCapabilityGrant);
+               });
+             }});
+}
+
+std::shared_ptr<CoreManager> make_core_manager(fw::Application& app,
+                                               std::optional<fs::path> dev_assets) {
+  CoreEnvironment env;
+  const auto& paths = app.paths();
+  if (!paths.data.empty())
+    env.data_dir = paths.data;
+  env.proxy_store = platform::make_system_proxy_store();
+  env.emit_core_exit = [&app] { app.emit("core-exit", nullptr); };
+  env.unix_millis = [] {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+    return ms > 0 ? std::uint64_t(ms) : 0;
+  };
+  env.launcher = platform::make_system_launcher();
+  std::shared_ptr<platform::Elevation> elevation = platform::make_system_elevation();
+  env.is_elevated = [elevation] { return elevation->is_elevated(); };
+  env.tun_device_present = [] { return platform::tun_device_present(); };
+  env.core_executable = core_executable_path(
+      paths.executable.empty() ? std::nullopt : std::optional<fs::path>(paths.executable));
+  env.assets =
+      assets_dir(paths.resources.empty() ? std::nullopt : std::optional<fs::path>(paths.resources),
+                 dev_assets);
+  env.probe_endpoints = app.config().probe_endpoints;
+  env.routes = platform::make_system_route_query();
+  env.resolver = platform::make_system_resolver();
+  return std::make_shared<CoreManager>(std::move(env));
+}
+
+} // namespace zelvik::core

@@ -1,0 +1,24 @@
+#pragma once
+// The engine's page commands: core_start, core_stop, core_status, tun_support and
+// grant_tun_capability; and the construction of the CoreManager record for this system.
+#include "core/core_manager.h"
+#include "framework/application.h"
+#include "lib/dispatcher.h"
+
+#include <memory>
+#include <optional>
+
+namespace zelvik::core {
+
+void register_engine_commands(lib::CommandTable& table);
+
+// The CoreManager of this process, wired to the system's launcher, proxy store, route queries,
+// resolver and elevation check, with "core-exit" emitted on the application. `dev_assets` is the
+// development tree's rule-file folder (dev hosts only).
+std::shared_ptr<CoreManager> make_core_manager(fw::Application& app,
+                                               std::optional<fs::path> dev_assets = std::nullopt);
+
+// The TunSupport record: {"supported":true,"ready":<elevated>,"action":"none"|"relaunch_admin"}.
+OJson tun_support(bool elevated);
+
+} // namespace zelvik::core

@@ -1,0 +1,28 @@
+#pragma once
+// Local port checks of a core start: whether a port can be bound on 127.0.0.1 right now, and the
+// readiness wait for an inbound that a just-started core opens.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace zelvik::net {
+
+// Ports are taken as int so that derived ports (SOCKS + 1, + 5) never wrap to a low port: anything
+// outside 1..65535 is not free. The probe binds the way the core will (SO_REUSEADDR on Linux), so
+// sockets of a just-ended core in TIME_WAIT do not count as busy while a listener still does.
+bool is_port_free(int port);
+
+// One TCP connect to 127.0.0.1:port bounded by `timeout`.
+bool can_connect(int port, std::chrono::milliseconds timeout);
+
+struct PortWait {
+  std::chrono::seconds limit{8};
+  std::chrono::milliseconds attempt{200};
+  std::chrono::milliseconds pause{80};
+};
+
+// Tries to connect until it succeeds (true), `still_running` answers false (false), or fewer
+// whole seconds than the limit no longer hold (false).
+bool wait_for_port(int port, const PortWait& wait, const std::function<bool()>& still_running);
+
+} // namespace zelvik::net

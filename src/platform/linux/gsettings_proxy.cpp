@@ -1,0 +1,122 @@
+// GNOME proxy settings through GSettings: `org.gnome.system.proxy` with its `http` and `https`
+// children. Switching on writes the servers first and the mode last, switching off writes the
+// mode first, so that a write failing half-way never leaves a proxy on at a server we did not set.
+#define G_SETTINGS_ENABLE_BACKEND
+#include "platform/system_proxy.h"
+
+#include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
+
+namespace zelvik::platform {
+namespace {
+
+constexpr const char* kRoot = "org.gnome.system.proxy";
+constexpr const gchar* const kBypass[] = {
+    "localhost", "127.0.0.0/8", "10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "::1", nullptr};
+
+struct Unref {
+  void operator()(gpointer p) const {
+    if (p)
+      g_object_unref(p);
+  }
+};
+using Settings = std::unique_ptr<GSettings, Unref>;
+
+class GsettingsProxyStore final : public SystemProxyStore {
+public:
+  explicit GsettingsProxyStore(std::optional<std::filesystem::path> keyfile)
+      : keyfile_(std::move(keyfile)) {}
+
+  Result<bool> read_enabled() override {
+    ZV_TRY(auto root, open(kRoot));
+    return mode(root.get()) != "none";
+  }
+
+  Result<ProxyServerSetting> read() override {
+    ZV_TRY(auto root, open(kRoot));
+    ZV_TRY(auto http, open("org.gnome.system.proxy.http"));
+    ProxyServerSetting s;
+    auto m = mode(root.get());
+    s.enabled = m != "none";
+    if (m == "manual") { // an automatic (PAC) setting has no server that could be ours
+      gchar* host = g_settings_get_string(http.get(), "host");
+      s.host = host ? host : "";
+      g_free(host);
+      gint port = g_settings_get_int(http.get(), "port");
+      s.port = port >= 0 && port <= 65535 ? std::uint16_t(port) : 0;
+    }
+    return s;
+  }
+
+  Status write_on(std::uint16_t port) override {
+    ZV_TRY(auto root, open(kRoot));
+    ZV_TRY_VOID(write_server("org.gnome.system.proxy.http", port));
+    ZV_TRY_VOID(write_server("org.gnome.system.proxy.https", port));
+    ZV_TRY_VOID(write_bypass(root.get()));
+    ZV_TRY_VOID(checked(g_settings_set_string(root.get(), "mode", "manual"), "mode"));
+    g_settings_sync();
+    return {};
+  }
+
+  Status write_off() override {
+    ZV_TRY(auto root, open(kRoot));
+    ZV_TRY_VOID(checked(g_settings_set_string(root.get(), "mode", "none"), "mode"));
+    ZV_TRY_VOID(write_server("org.gnome.system.proxy.http", 0));
+    ZV_TRY_VOID(write_server("org.gnome.system.proxy.https", 0));
+    ZV_TRY_VOID(write_bypass(root.get()));
+    g_settings_sync();
+    return {};
+  }
+
+private:
+  Result<Settings> open(const char* schema_id) {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema =
+        source ? g_settings_schema_source_lookup(source, schema_id, TRUE) : nullptr;
+    if (!schema)
+      return fail("unsupported");
+    g_settings_schema_unref(schema);
+    if (!keyfile_)
+      return Settings(g_settings_new(schema_id));
+    // A fresh backend per use reads the file as it is now (another process may have written it).
+    GSettingsBackend* backend = g_keyfile_settings_backend_new(keyfile_->c_str(), "/", nullptr);
+    Settings s(g_settings_new_with_backend(schema_id, backend));
+    g_object_unref(backend);
+    return s;
+  }
+
+  static std::string mode(GSettings* root) {
+    gchar* m = g_settings_get_string(root, "mode");
+    std::string out = m ? m : "";
+    g_free(m);
+    return out;
+  }
+
+  static Status checked(gboolean ok, const char* key) {
+    if (!ok)
+      return fail(std::string("cannot write proxy setting ") + key);
+    return {};
+  }
+
+  Status write_server(const char* schema_id, std::uint16_t port) {
+    ZV_TRY(auto s, open(schema_id));
+    ZV_TRY_VOID(checked(g_settings_set_string(s.get(), "host", "127.0.0.1"), "host"));
+    ZV_TRY_VOID(checked(g_settings_set_int(s.get(), "port", port), "port"));
+    return {};
+  }
+
+  static Status write_bypass(GSettings* root) {
+    return checked(g_settings_set_strv(root, "ignore-hosts", kBypass), "ignore-hosts");
+  }
+
+  std::optional<std::filesystem::path> keyfile_;
+};
+
+} // namespace
+
+std::shared_ptr<SystemProxyStore>
+make_system_proxy_store(std::optional<std::filesystem::path> keyfile) {
+  return std::make_shared<GsettingsProxyStore>(std::move(keyfile));
+}
+
+} // namespace zelvik::platform
