@@ -16,6 +16,7 @@
 #include "framework/generated_context.h"
 #include "framework/runtime.h"
 #include "lib/assembly.h"
+#include "platform/services.h"
 #include "util/result.h"
 
 #include <boost/asio/signal_set.hpp>
@@ -143,6 +144,9 @@ int serve(const Options& options, const std::vector<std::string>& args) {
     fw::Application app(*config, paths, runtime);
     app.args = args;
     app.set_exit_handler(request_exit);
+    // The dev host's data folder is its own: the sealing key stays in it, never in a keyring.
+    app.set_services(std::make_shared<platform::Services>(
+        platform::Services{platform::key_file_protected_data(paths.data)}));
     auto window = std::make_shared<devhost::HeadlessWindow>(app.config().window);
     app.set_window(window);
     lib::assemble(app, {.gui = false});

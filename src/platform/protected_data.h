@@ -27,4 +27,8 @@ public:
 std::shared_ptr<ProtectedData> system_protected_data(const std::string& app_id,
                                                      const std::filesystem::path& key_dir);
 
+// The same sealing with the key file only, never the Secret Service: for hosts and tests whose data
+// folder is their own (the dev host), so that no key lands in the user's keyring.
+std::shared_ptr<ProtectedData> key_file_protected_data(const std::filesystem::path& key_dir);
+
 } // namespace zelvik::platform

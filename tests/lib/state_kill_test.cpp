@@ -1,8 +1,8 @@
 // state.json under SIGKILL: a writer process storing texts in a loop is killed at random moments;
 // every time, the file opens and holds one complete text the writer stored.
 #include "lib/state_store.h"
+#include "platform/protected_data.h"
 #include "support/child_process.h"
-#include "support/state_tools/key_file_sealing.h"
 #include "support/state_tools/writer_text.h"
 #include "support/temp_dir.h"
 
@@ -23,7 +23,7 @@ TEST(StateUnderSigkill, FileAlwaysHoldsOneCompleteText) {
   ASSERT_TRUE(fs::exists(writer)) << "build the zelvik-state-writer target";
   test::TempDir dir;
   const auto data = dir / "app";
-  auto sealing = test::key_file_sealing(data);
+  auto sealing = platform::key_file_protected_data(data);
   lib::StateStorage storage{data, *sealing};
   std::mt19937 rng(std::random_device{}());
   bool stored = false;

@@ -1,7 +1,6 @@
 #include "platform/linux/key_file.h"
 #include "platform/linux/user_protected_data.h"
 #include "support/child_process.h"
-#include "support/state_tools/key_file_sealing.h"
 #include "support/temp_dir.h"
 #include "util/aes_gcm.h"
 
@@ -19,13 +18,13 @@ using platform::linux_impl::kKeyFileSealed;
 TEST(KeyFileSealing, RoundTripAcrossInstancesWithPrivateKeyFile) {
   test::TempDir dir;
   auto data = dir / "config" / "app";
-  auto blob = test::key_file_sealing(data)->seal(util::as_bytes("state text"));
+  auto blob = platform::key_file_protected_data(data)->seal(util::as_bytes("state text"));
   ASSERT_TRUE(blob);
   ASSERT_EQ(blob->size(), util::kGcmOverhead + 10);
   EXPECT_EQ((*blob)[0], kKeyFileSealed);
   EXPECT_EQ(std::string(util::as_text(*blob)).find("state text"), std::string::npos);
 
-  auto opened = test::key_file_sealing(data)->unseal(*blob);
+  auto opened = platform::key_file_protected_data(data)->unseal(*blob);
   ASSERT_TRUE(opened);
   EXPECT_EQ(util::as_text(*opened), "state text");
 
@@ -37,7 +36,7 @@ TEST(KeyFileSealing, RoundTripAcrossInstancesWithPrivateKeyFile) {
 
 TEST(KeyFileSealing, DamagedOrForeignBlobsDoNotOpen) {
   test::TempDir dir;
-  auto mine = test::key_file_sealing(dir / "me");
+  auto mine = platform::key_file_protected_data(dir / "me");
   auto blob = mine->seal(util::as_bytes("0123456789")).value();
   // One flipped bit in each part of the frame: version, nonce, ciphertext, tag.
   for (std::size_t at :
@@ -49,14 +48,14 @@ TEST(KeyFileSealing, DamagedOrForeignBlobsDoNotOpen) {
   }
   EXPECT_FALSE(mine->unseal(std::span(blob).first(util::kGcmOverhead - 1)));
   EXPECT_FALSE(mine->unseal({}));
-  EXPECT_FALSE(test::key_file_sealing(dir / "another user")->unseal(blob));
+  EXPECT_FALSE(platform::key_file_protected_data(dir / "another user")->unseal(blob));
   EXPECT_TRUE(mine->unseal(blob));
 }
 
 TEST(KeyFileSealing, UnsealNeverCreatesAKey) {
   test::TempDir dir;
-  auto blob = test::key_file_sealing(dir / "a")->seal(util::as_bytes("x")).value();
-  EXPECT_FALSE(test::key_file_sealing(dir / "b")->unseal(blob));
+  auto blob = platform::key_file_protected_data(dir / "a")->seal(util::as_bytes("x")).value();
+  EXPECT_FALSE(platform::key_file_protected_data(dir / "b")->unseal(blob));
   EXPECT_FALSE(fs::exists(dir / "b" / "sealing.key"));
 }
 
@@ -78,7 +77,7 @@ TEST(KeyFileSealing, FirstRunsRacingAgreeOnOneKey) {
 TEST(KeyFileSealing, DamagedKeyFileIsRefusedNotReplaced) {
   test::TempDir dir;
   test::write_file(dir / "sealing.key", "short");
-  EXPECT_FALSE(test::key_file_sealing(dir.path())->seal(util::as_bytes("x")));
+  EXPECT_FALSE(platform::key_file_protected_data(dir.path())->seal(util::as_bytes("x")));
   EXPECT_EQ(test::read_file(dir / "sealing.key"), "short");
 }
 

@@ -36,7 +36,7 @@ Result<util::SecureBytes> UserProtectedData::key_of(Slot& slot, bool create) {
 }
 
 void UserProtectedData::note_fallback() {
-  if (fallback_noted_)
+  if (fallback_noted_ || !keyring_)
     return;
   fallback_noted_ = true;
   std::fprintf(stderr,
@@ -78,6 +78,12 @@ std::shared_ptr<ProtectedData> system_protected_data(const std::string& app_id,
   return std::make_shared<UserProtectedData>(
       std::make_unique<SecretServiceKeyStore>(app_id, key_dir, std::chrono::seconds(5)),
       std::make_unique<KeyFileStore>(key_dir / "sealing.key"));
+}
+
+std::shared_ptr<ProtectedData> key_file_protected_data(const std::filesystem::path& key_dir) {
+  using namespace linux_impl;
+  return std::make_shared<UserProtectedData>(
+      nullptr, std::make_unique<KeyFileStore>(key_dir / "sealing.key"));
 }
 
 } // namespace zelvik::platform
