@@ -126,8 +126,8 @@ Result<OJson> download_subscription(std::string_view url,
   request.headers = std::move(*let_through);
   std::size_t visited = 1;
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    // Rounded up, so that a time-out bounded by the overall limit ends at or after its deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0)
       return fail(kSubscriptionOverallTimeout);
     policy.timeout = std::min(limits.subscription_request, left);
@@ -140,7 +140,10 @@ Result<OJson> download_subscription(std::string_view url,
       case HttpErrorKind::Proxy:
         return fail(via_core ? kSubscriptionProxyRefused : kSubscriptionConnectFailed);
       case HttpErrorKind::Timeout:
-        return fail(Clock::now() >= deadline ? kSubscriptionOverallTimeout : kSubscriptionTimeout);
+        // The overall limit passed: its own text; a client time-out before it: the client's.
+        return fail(Clock::now() + std::chrono::milliseconds(1) >= deadline
+                        ? kSubscriptionOverallTimeout
+                        : kSubscriptionTimeout);
       default:
         return fail(kSubscriptionConnectFailed);
       }
