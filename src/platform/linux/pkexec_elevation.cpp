@@ -6,7 +6,7 @@
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include "platform/linux/pidfd.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +32,7 @@ std::optional<std::string> command_name(pid_t pid) {
 
 // Waits for the child to end or to become the program. True when the program started.
 bool started(pid_t child, const std::string& expected_name) {
-  int pidfd = pidfd_open(child, 0);
+  int pidfd = open_pidfd(child);
   for (;;) {
     int status = 0;
     pid_t r = waitpid(child, &status, WNOHANG);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <poll.h>
-#include <sys/pidfd.h>
+#include "platform/linux/pidfd.h"
 #include <unistd.h>
 
 namespace zelvik::platform::linux_impl {
@@ -41,7 +41,7 @@ Result<std::string> ProcProcesses::current_executable() { return read_link(proc_
 Result<bool> ProcProcesses::wait_for_exit(std::uint32_t pid, std::chrono::milliseconds timeout) {
   if (pid == 0 || pid > 0x7FFFFFFFu)
     return fail("no such process");
-  int fd = pidfd_open(static_cast<pid_t>(pid), 0);
+  int fd = open_pidfd(static_cast<pid_t>(pid));
   if (fd < 0)
     return fail(std::string("pidfd_open: ") + std::strerror(errno));
   using clock = std::chrono::steady_clock;
