@@ -28,13 +28,15 @@ public:
       : keyfile_(std::move(keyfile)) {}
 
   Result<bool> read_enabled() override {
-    ZV_TRY(auto root, open(kRoot));
+    auto ses = session();
+    ZV_TRY(auto root, ses.open(kRoot));
     return mode(root.get()) != "none";
   }
 
   Result<ProxyServerSetting> read() override {
-    ZV_TRY(auto root, open(kRoot));
-    ZV_TRY(auto http, open("org.gnome.system.proxy.http"));
+    auto ses = session();
+    ZV_TRY(auto root, ses.open(kRoot));
+    ZV_TRY(auto http, ses.open("org.gnome.system.proxy.http"));
     ProxyServerSetting s;
     auto m = mode(root.get());
     s.enabled = m != "none";
@@ -49,9 +51,10 @@ public:
   }
 
   Status write_on(std::uint16_t port) override {
-    ZV_TRY(auto root, open(kRoot));
-    ZV_TRY_VOID(write_server("org.gnome.system.proxy.http", port));
-    ZV_TRY_VOID(write_server("org.gnome.system.proxy.https", port));
+    auto ses = session();
+    ZV_TRY(auto root, ses.open(kRoot));
+    ZV_TRY_VOID(write_server(ses, "org.gnome.system.proxy.http", port));
+    ZV_TRY_VOID(write_server(ses, "org.gnome.system.proxy.https", port));
     ZV_TRY_VOID(write_bypass(root.get()));
     ZV_TRY_VOID(checked(g_settings_set_string(root.get(), "mode", "manual"), "mode"));
     g_settings_sync();
@@ -59,29 +62,40 @@ public:
   }
 
   Status write_off() override {
-    ZV_TRY(auto root, open(kRoot));
+    auto ses = session();
+    ZV_TRY(auto root, ses.open(kRoot));
     ZV_TRY_VOID(checked(g_settings_set_string(root.get(), "mode", "none"), "mode"));
-    ZV_TRY_VOID(write_server("org.gnome.system.proxy.http", 0));
-    ZV_TRY_VOID(write_server("org.gnome.system.proxy.https", 0));
+    ZV_TRY_VOID(write_server(ses, "org.gnome.system.proxy.http", 0));
+    ZV_TRY_VOID(write_server(ses, "org.gnome.system.proxy.https", 0));
     ZV_TRY_VOID(write_bypass(root.get()));
     g_settings_sync();
     return {};
   }
 
 private:
-  Result<Settings> open(const char* schema_id) {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    GSettingsSchema* schema =
-        source ? g_settings_schema_source_lookup(source, schema_id, TRUE) : nullptr;
-    if (!schema)
-      return fail("unsupported");
-    g_settings_schema_unref(schema);
-    if (!keyfile_)
-      return Settings(g_settings_new(schema_id));
-    // A fresh backend per use reads the file as it is now (another process may have written it).
-    GSettingsBackend* backend = g_keyfile_settings_backend_new(keyfile_->c_str(), "/", nullptr);
-    Settings s(g_settings_new_with_backend(schema_id, backend));
-    g_object_unref(backend);
+  // One settings backend per operation, shared by the objects of all schemas it touches: a
+  // keyfile backend rewrites its whole file, so two of them in one operation would undo each other.
+  // A fresh backend per operation reads the file as it is now (another process may have written
+  // it).
+  struct Session {
+    std::unique_ptr<GSettingsBackend, Unref> backend;
+    Result<Settings> open(const char* schema_id) const {
+      GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+      GSettingsSchema* schema =
+          source ? g_settings_schema_source_lookup(source, schema_id, TRUE) : nullptr;
+      if (!schema)
+        return fail("unsupported");
+      g_settings_schema_unref(schema);
+      if (!backend)
+        return Settings(g_settings_new(schema_id));
+      return Settings(g_settings_new_with_backend(schema_id, backend.get()));
+    }
+  };
+
+  Session session() const {
+    Session s;
+    if (keyfile_)
+      s.backend.reset(g_keyfile_settings_backend_new(keyfile_->c_str(), "/", nullptr));
     return s;
   }
 
@@ -98,8 +112,8 @@ private:
     return {};
   }
 
-  Status write_server(const char* schema_id, std::uint16_t port) {
-    ZV_TRY(auto s, open(schema_id));
+  static Status write_server(const Session& ses, const char* schema_id, std::uint16_t port) {
+    ZV_TRY(auto s, ses.open(schema_id));
     ZV_TRY_VOID(checked(g_settings_set_string(s.get(), "host", "127.0.0.1"), "host"));
     ZV_TRY_VOID(checked(g_settings_set_int(s.get(), "port", port), "port"));
     return {};
