@@ -1,0 +1,3 @@
+// The page's settings and its remembered state.
+export * from "./settings";
+export * from "./persisted";

@@ -1,0 +1,140 @@
+import { checkDesktopSubscriptionUrl } from "../subscription/normalise";
+import type { Profile, SubProblem } from "../subscription/types";
+import { isObject } from "../xray/json";
+import { defaultSettings, repairSettings, type Mode, type Settings } from "./settings";
+
+// The page's remembered state as one JSON text (sealed and stored by the native side).
+
+export const STATE_VERSION = 1;
+export const NOTIFIED_KEEP = 20;
+const STORED_PROBLEMS = new Set(["expired", "traffic_exhausted", "blocked"]);
+
+export interface UpdateSnooze {
+  version: string;
+  until: number;
+}
+
+export interface PersistedState {
+  profile: Profile | null;
+  selectedId: string | null;
+  settings: Settings;
+  pings: Record<string, number | null>;
+  referralDismissed: boolean;
+  wasConnected: boolean;
+  notified: string[];
+  subProblem: SubProblem | null;
+  updateSnooze: UpdateSnooze | null;
+}
+
+export function emptyState(): PersistedState {
+  return {
+    profile: null,
+    selectedId: null,
+    settings: defaultSettings(),
+    pings: {},
+    referralDismissed: false,
+    wasConnected: false,
+    notified: [],
+    subProblem: null,
+    updateSnooze: null,
+  };
+}
+
+export type ReadProblem = "not_json" | null;
+
+function isProfile(v: unknown): v is Profile {
+  return (
+    isObject(v) &&
+    typeof v.id === "string" &&
+    typeof v.url === "string" &&
+    isObject(v.meta) &&
+    Array.isArray(v.servers) &&
+    v.servers.every((s) => isObject(s) && typeof s.id === "string" && isObject(s.config)) &&
+    typeof v.updatedAt === "number"
+  );
+}
+
+function readPings(v: unknown): Record<string, number | null> {
+  const out: Record<string, number | null> = {};
+  if (!isObject(v)) return out;
+  for (const [id, value] of Object.entries(v)) {
+    if (value === null || (typeof value === "number" && Number.isFinite(value))) out[id] = value;
+  }
+  return out;
+}
+
+function readSnooze(v: unknown): UpdateSnooze | null {
+  return isObject(v) && typeof v.version === "string" && typeof v.until === "number" && Number.isFinite(v.until)
+    ? { version: v.version, until: v.until }
+    : null;
+}
+
+function readProblem(v: unknown, profile: Profile | null): SubProblem | null {
+  if (!isObject(v) || !profile || v.url !== profile.url || typeof v.code !== "string" || !STORED_PROBLEMS.has(v.code)) {
+    return null;
+  }
+  const since = typeof v.since === "number" && Number.isFinite(v.since) ? v.since : 0;
+  return {
+    code: v.code as SubProblem["code"],
+    url: profile.url,
+    ...(isObject(v.detail) ? { detail: v.detail as unknown as SubProblem["detail"] } : {}),
+    since,
+    ...(v.dismissed === true ? { dismissed: true } : {}),
+  };
+}
+
+export function keepLastNotified(keys: readonly string[]): string[] {
+  return keys.slice(-NOTIFIED_KEEP);
+}
+
+// A stored text read back: damaged parts fall back to their defaults and a profile from another
+// host is dropped together with what belongs to it. A text that is not a JSON object gives the
+// defaults and says so.
+export function parseStateText(
+  text: string | null,
+  supportedModes: readonly Mode[],
+  subscriptionHost?: string,
+): { state: PersistedState; problem: ReadProblem } {
+  const state = emptyState();
+  state.settings = repairSettings(undefined, supportedModes);
+  if (text === null) return { state, problem: null };
+  let raw: unknown;
+  try {
+    raw = JSON.parse(text);
+  } catch {
+    return { state, problem: "not_json" };
+  }
+  if (!isObject(raw)) return { state, problem: "not_json" };
+
+  const profile = isProfile(raw.profile) && checkDesktopSubscriptionUrl(raw.profile.url, subscriptionHost).ok ? raw.profile : null;
+  state.profile = profile;
+  if (profile) {
+    state.selectedId = typeof raw.selectedId === "string" ? raw.selectedId : null;
+    state.pings = readPings(raw.pings);
+    state.wasConnected = raw.wasConnected === true;
+  }
+  state.settings = repairSettings(raw.settings, supportedModes);
+  state.referralDismissed = raw.referralDismissed === true;
+  state.notified = Array.isArray(raw.notified)
+    ? keepLastNotified(raw.notified.filter((k): k is string => typeof k === "string"))
+    : [];
+  state.subProblem = readProblem(raw.subProblem, profile);
+  state.updateSnooze = readSnooze(raw.updateSnooze);
+  return { state, problem: null };
+}
+
+export function serialiseState(state: PersistedState): string {
+  const problem = state.subProblem && STORED_PROBLEMS.has(state.subProblem.code) ? state.subProblem : null;
+  return JSON.stringify({
+    version: STATE_VERSION,
+    profile: state.profile,
+    selectedId: state.selectedId,
+    settings: state.settings,
+    pings: state.pings,
+    referralDismissed: state.referralDismissed,
+    wasConnected: state.wasConnected,
+    notified: keepLastNotified(state.notified),
+    subProblem: problem,
+    updateSnooze: state.updateSnooze,
+  });
+}
