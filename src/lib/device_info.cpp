@@ -3,9 +3,8 @@
 #include "lib/dispatcher.h"
 #include "util/text.h"
 
-#include <openssl/sha.h>
-
 #include <array>
+#include <openssl/sha.h>
 
 namespace zelvik::lib {
 
@@ -72,8 +71,7 @@ void register_device_commands(CommandTable& table) {
 }
 
 void register_device_commands(CommandTable& table, std::shared_ptr<platform::Device> device) {
-  table.add({"device_info", Mode::Sync, failure(),
-             [device](const CommandInput&) -> Result<Body> {
+  table.add({"device_info", Mode::Sync, failure(), [device](const CommandInput&) -> Result<Body> {
                return sync_body([device] { return ok(to_json(device_info(*device))); });
              }});
 }

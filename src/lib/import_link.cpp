@@ -17,8 +17,8 @@ bool is_import_link(std::string_view text, std::string_view prefix) {
   if (rest.size() > 4 && rest.ends_with("/json"))
     rest.remove_suffix(5);
   auto token_char = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
   };
   return !rest.empty() && std::all_of(rest.begin(), rest.end(), token_char);
 }

@@ -11,7 +11,11 @@ constexpr char32_t kReplacement = 0xFFFD;
 std::optional<char32_t> decode_utf8(std::string_view s, std::size_t& i) {
   // The longest valid prefix is at most four bytes; the strict validator decides.
   auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  std::size_t len = b < 0x80           ? 1
+                    : (b >> 5) == 0x6  ? 2
+                    : (b >> 4) == 0xE  ? 3
+                    : (b >> 3) == 0x1E ? 4
+                                       : 0;
   if (len == 0 || i + len > s.size() || !is_valid_utf8(s.substr(i, len))) {
     ++i;
     return std::nullopt;
@@ -51,8 +55,12 @@ void append_utf16(std::u16string& out, char32_t c) {
   }
 }
 
-bool is_high(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool is_low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool is_high(char16_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+bool is_low(char16_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // Decodes one code point of UTF-16 at s[i]; nullopt for an unpaired surrogate.
 std::optional<char32_t> decode_utf16(std::u16string_view s, std::size_t& i) {
@@ -119,8 +127,8 @@ bool equal_ascii_fold(std::string_view a, std::string_view b) {
 
 bool is_unicode_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string_view trim_white_space(std::string_view utf8) {

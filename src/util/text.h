@@ -23,7 +23,8 @@ std::u16string utf8_to_utf16_lossy(std::string_view bytes);
 // Equal byte length and equal bytes after folding A-Z to a-z; no other case folding.
 bool equal_ascii_fold(std::string_view a, std::string_view b);
 
-// Unicode White_Space: U+0009-000D, 0020, 0085, 00A0, 1680, 2000-200A, 2028, 2029, 202F, 205F, 3000.
+// Unicode White_Space: U+0009-000D, 0020, 0085, 00A0, 1680, 2000-200A, 2028, 2029, 202F, 205F,
+// 3000.
 bool is_unicode_white_space(char32_t c);
 // Drops leading and trailing white space from valid UTF-8 text (invalid bytes are never trimmed).
 std::string_view trim_white_space(std::string_view utf8);

@@ -39,8 +39,8 @@ public:
   std::uint32_t pid = 4242;
   // Answers of current_executable, one per call; the last one repeats. Empty string = failure.
   std::vector<std::string> own_exe = {"/opt/zelvik/zelvik-vpn"};
-  std::map<std::uint32_t, std::string> images;    // absent = failure
-  std::map<std::uint32_t, bool> elevated;         // absent = failure
+  std::map<std::uint32_t, std::string> images; // absent = failure
+  std::map<std::uint32_t, bool> elevated;      // absent = failure
   std::vector<std::pair<std::uint32_t, std::chrono::milliseconds>> waits;
 
   std::uint32_t current_pid() override { return pid; }

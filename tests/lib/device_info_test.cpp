@@ -1,10 +1,8 @@
-#include "lib/device_info.h"
-
 #include "fakes/fake_startup_os.h"
+#include "lib/device_info.h"
 #include "lib/dispatcher.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 
 using namespace zelvik;
@@ -15,14 +13,22 @@ TEST(DeviceModel, Table) {
     std::string version, model;
   };
   const Case cases[] = {
-      {"10.0.22000", "Windows 11"},   {"10.0.21999", "Windows 10"},
-      {"10.0.+22000", "Windows 11"},  {"10.0.22631.1", "Windows 11"},
-      {"10.0.0", "Windows 10"},       {"10.0.4294967295", "Windows 11"},
-      {"10.0.", "Windows PC"},        {"10.0.-1", "Windows PC"},
-      {"10.0.4294967296", "Windows PC"}, {"10.0.22a", "Windows PC"},
-      {"10.0.+", "Windows PC"},       {"6.3.9600", "Windows PC"},
-      {"Unknown", "Windows PC"},      {"10.1.22000", "Windows PC"},
-      {"10.0", "Windows PC"},         {"010.0.22000", "Windows PC"},
+      {"10.0.22000", "Windows 11"},
+      {"10.0.21999", "Windows 10"},
+      {"10.0.+22000", "Windows 11"},
+      {"10.0.22631.1", "Windows 11"},
+      {"10.0.0", "Windows 10"},
+      {"10.0.4294967295", "Windows 11"},
+      {"10.0.", "Windows PC"},
+      {"10.0.-1", "Windows PC"},
+      {"10.0.4294967296", "Windows PC"},
+      {"10.0.22a", "Windows PC"},
+      {"10.0.+", "Windows PC"},
+      {"6.3.9600", "Windows PC"},
+      {"Unknown", "Windows PC"},
+      {"10.1.22000", "Windows PC"},
+      {"10.0", "Windows PC"},
+      {"010.0.22000", "Windows PC"},
       {"6.1.0-18-amd64", "Windows PC"},
   };
   for (const auto& c : cases)
@@ -32,8 +38,8 @@ TEST(DeviceModel, Table) {
 TEST(DeviceHwid, KnownVectorsAndTrimming) {
   const std::string id = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
   const std::string expected = "0335a2e6aaa26bf698dde6fc3c2fb78a";
-  const std::string variants[] = {id, id + " ", id + "\n", " \t" + id, id + "\xE3\x80\x80",
-                                  "\xC2\xA0" + id + "\r\n"};
+  const std::string variants[] = {
+      id, id + " ", id + "\n", " \t" + id, id + "\xE3\x80\x80", "\xC2\xA0" + id + "\r\n"};
   for (const auto& v : variants)
     EXPECT_EQ(hwid(v), expected) << v;
   EXPECT_EQ(hwid(""), "7ece7ac6fa259f2735032370e531a0c3");
@@ -63,9 +69,9 @@ TEST(DeviceInfo, FallsBackToTheHostNameAndAnswersInKeyOrder) {
     auto info = device_info(d);
     EXPECT_EQ(info.hwid, c.hwid);
     EXPECT_TRUE(std::regex_match(info.hwid, std::regex("[0-9a-f]{32}")));
-    EXPECT_EQ(to_json(info).dump(),
-              R"({"hwid":")" + c.hwid + R"(","os":"Windows","osVersion":")" + c.os_version +
-                  R"(","model":")" + c.model + R"(","arch":"x86_64"})");
+    EXPECT_EQ(to_json(info).dump(), R"({"hwid":")" + c.hwid + R"(","os":"Windows","osVersion":")" +
+                                        c.os_version + R"(","model":")" + c.model +
+                                        R"(","arch":"x86_64"})");
   }
 }
 
@@ -85,8 +91,8 @@ TEST(DeviceInfo, CommandAnswersSynchronouslyFromTheGivenDevice) {
   fw::Call call;
   call.name = "device_info";
   call.args = Json::object();
-  call.reply = std::make_shared<fw::ReplyChannel>(
-      [&](bool ok, const OJson& v) { answer.emplace(ok, v); });
+  call.reply =
+      std::make_shared<fw::ReplyChannel>([&](bool ok, const OJson& v) { answer.emplace(ok, v); });
   ASSERT_TRUE(table.dispatch(app, call));
   ASSERT_TRUE(answer); // answered before dispatch returned
   EXPECT_TRUE(answer->first);

@@ -1,5 +1,4 @@
 #include "lib/elevation.h"
-
 #include "util/text.h"
 
 #include <gtest/gtest.h>
@@ -53,9 +52,9 @@ TEST(ParseElevationParent, ReadsOnlyAValidLastOption) {
       {{"exe", opt + "-1"}, {}},
       {{"exe", opt + "-5"}, {}},
       {{"exe", opt + "4a"}, {}},
-      {{"exe", opt + "777"}, {}},                 // the own identifier
-      {{"exe", opt + "12", "--minimized"}, {}},   // not last
-      {{"exe", opt + "12\xFF"}, {}},              // not valid text
+      {{"exe", opt + "777"}, {}},               // the own identifier
+      {{"exe", opt + "12", "--minimized"}, {}}, // not last
+      {{"exe", opt + "12\xFF"}, {}},            // not valid text
       {{"exe", "--zelvik-elevation-parenT=12"}, {}},
       {{"exe"}, {}},
       {{}, {}},
@@ -81,13 +80,18 @@ TEST(ElevationParameters, EachCallerBuildsItsRow) {
     std::u16string expected_text;
   };
   const Case cases[] = {
-      {"hand-off", handoff_arguments("rirezudiz://add/x\"y", pid),
-       {"rirezudiz://add/x\"y", "--zelvik-elevation-parent=1234"}, link_quoted + u" " + option},
-      {"admin at launch", admin_at_launch_arguments(launch_args, pid),
+      {"hand-off",
+       handoff_arguments("rirezudiz://add/x\"y", pid),
+       {"rirezudiz://add/x\"y", "--zelvik-elevation-parent=1234"},
+       link_quoted + u" " + option},
+      {"admin at launch",
+       admin_at_launch_arguments(launch_args, pid),
        {"--minimized", "a b", "--zelvik-elevation-parent=1234"},
        u"\"--minimized\" \"a b\" " + option},
-      {"admin at launch, no arguments", admin_at_launch_arguments(std::vector<std::string>{"exe"}, pid),
-       {"--zelvik-elevation-parent=1234"}, option},
+      {"admin at launch, no arguments",
+       admin_at_launch_arguments(std::vector<std::string>{"exe"}, pid),
+       {"--zelvik-elevation-parent=1234"},
+       option},
       {"relaunch_as_admin", relaunch_arguments(pid), {"--zelvik-elevation-parent=1234"}, option},
   };
   for (const auto& c : cases) {

@@ -1,11 +1,9 @@
-#include "lib/shared_state.h"
-
 #include "framework/application.h"
 #include "lib/assembly.h"
-
-#include <gtest/gtest.h>
+#include "lib/shared_state.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 
 using namespace zelvik;
 using namespace zelvik::lib;
@@ -54,8 +52,8 @@ TEST(Assembly, RegistersTheShellRecordsInTheirPlaces) {
   fw::Runtime runtime(1, 1);
   fw::Application app(fw::AppConfig{}, fw::AppPaths{}, runtime);
   assemble(app, AssemblyOptions{.gui = false});
-  const std::vector<std::string> order = {"CoreManager", "NetworkTransition", "Flags",
-                                          "Presence",    "Relay",             "Compact"};
+  const std::vector<std::string> order = {
+      "CoreManager", "NetworkTransition", "Flags", "Presence", "Relay", "Compact"};
   std::vector<std::string> seen;
   for (const auto& n : app.managed_names())
     if (std::find(order.begin(), order.end(), n) != order.end())

@@ -1,11 +1,9 @@
-#include "lib/startup.h"
-
 #include "fakes/fake_startup_os.h"
 #include "import_windows/handoff.h"
-
-#include <gtest/gtest.h>
+#include "lib/startup.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <stdexcept>
 
@@ -57,7 +55,8 @@ TEST(HandOff, DecisionTable) {
       {.name = "link to an elevated instance of this program"},
       {.name = "link and --minimized", .args = {kExe, kLink, "--minimized"}, .want = Want::Normal},
       {.name = "no argument", .args = {kExe}, .want = Want::Normal},
-      {.name = "not an import link", .args = {kExe, "rirezudiz://add/https://other.invalid/t"},
+      {.name = "not an import link",
+       .args = {kExe, "rirezudiz://add/https://other.invalid/t"},
        .want = Want::Normal},
       {.name = "not valid text", .args = {kExe, kLink + "\xFF"}, .want = Want::Normal},
       {.name = "this process elevated", .elevated = true, .want = Want::Normal},
@@ -67,13 +66,17 @@ TEST(HandOff, DecisionTable) {
       {.name = "own path unreadable", .own_exe = {""}, .want = Want::Normal},
       {.name = "another program", .their_image = "/opt/other/zelvik-vpn", .want = Want::Normal},
       {.name = "paths differ in a non-ASCII letter's case",
-       .args = {"/opt/\xC3\x89/zelvik-vpn", kLink}, .their_image = "/opt/\xC3\xA9/zelvik-vpn",
-       .own_exe = {"/opt/\xC3\x89/zelvik-vpn"}, .want = Want::Normal},
+       .args = {"/opt/\xC3\x89/zelvik-vpn", kLink},
+       .their_image = "/opt/\xC3\xA9/zelvik-vpn",
+       .own_exe = {"/opt/\xC3\x89/zelvik-vpn"},
+       .want = Want::Normal},
       {.name = "paths differ in length", .their_image = kExe + " ", .want = Want::Normal},
       {.name = "running instance not elevated", .primary_elevated = false, .want = Want::Normal},
-      {.name = "running instance's elevation unknown", .primary_elevated = std::nullopt,
+      {.name = "running instance's elevation unknown",
+       .primary_elevated = std::nullopt,
        .want = Want::Normal},
-      {.name = "own path unreadable the second time", .own_exe = {kExe, ""},
+      {.name = "own path unreadable the second time",
+       .own_exe = {kExe, ""},
        .want = Want::MessageAndExit},
       {.name = "elevation declined", .launch_ok = false, .want = Want::MessageAndExit},
   };
@@ -231,8 +234,7 @@ TEST(ContextThread, TheBuilderRunsOnItsOwnNamedThreadWithTheStackSize) {
 
 TEST(ContextThreadDeathTest, ThreadThatCannotStartAborts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(build_context_on_large_stack([] { return Status{}; }, stderr,
-                                            std::size_t(1) << 62),
+  EXPECT_DEATH(build_context_on_large_stack([] { return Status{}; }, stderr, std::size_t(1) << 62),
                "unable to create thread with 8MiB stack");
 }
 

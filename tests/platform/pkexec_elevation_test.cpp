@@ -1,9 +1,8 @@
 #include "platform/linux/pkexec_elevation.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,7 +42,9 @@ PkexecOptions options(const std::string& pkexec) {
   PkexecOptions o;
   o.pkexec = pkexec;
   std::map<std::string, std::string> env = {
-      {"DISPLAY", ":7"}, {"XAUTHORITY", "/home/u/.Xauthority"}, {"HOME", "/home/u"},
+      {"DISPLAY", ":7"},
+      {"XAUTHORITY", "/home/u/.Xauthority"},
+      {"HOME", "/home/u"},
       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"}};
   o.getenv = [env](const std::string& n) -> std::optional<std::string> {
     auto it = env.find(n);
@@ -58,11 +59,11 @@ TEST(PkexecElevation, CommandLineForwardsOnlyTheSessionVariables) {
   PkexecElevation e(options("/usr/bin/pkexec"));
   auto argv = e.command_line("/opt/zelvik/zelvik-vpn", {"rirezudiz://add/x y", "--opt=1"});
   ASSERT_TRUE(argv);
-  EXPECT_EQ(*argv, (std::vector<std::string>{"/usr/bin/pkexec", "/usr/bin/env", "DISPLAY=:7",
-                                             "XAUTHORITY=/home/u/.Xauthority",
-                                             "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus",
-                                             "/opt/zelvik/zelvik-vpn", "rirezudiz://add/x y",
-                                             "--opt=1"}));
+  EXPECT_EQ(*argv,
+            (std::vector<std::string>{"/usr/bin/pkexec", "/usr/bin/env", "DISPLAY=:7",
+                                      "XAUTHORITY=/home/u/.Xauthority",
+                                      "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus",
+                                      "/opt/zelvik/zelvik-vpn", "rirezudiz://add/x y", "--opt=1"}));
   // A relative path, or one that env would read as an assignment, is never launched.
   for (std::string bad : {"zelvik-vpn", "", "/opt/a=b/zelvik-vpn"})
     EXPECT_EQ(e.command_line(bad, {}), Result<std::vector<std::string>>(fail(kElevationRefused)))
@@ -79,7 +80,8 @@ TEST(PkexecElevation, LaunchOutcomes) {
                                                      "'\nprintf '%s\\n' \"$@\" > '" +
                                                      record.string() + "'\nexec \"$@\"\n");
   auto ran = dir.path / "target-ran";
-  auto ending = script(dir.path / "ends-at-once", "printf '%s\\n' \"$@\" > '" + ran.string() + "'\n");
+  auto ending =
+      script(dir.path / "ends-at-once", "printf '%s\\n' \"$@\" > '" + ran.string() + "'\n");
   // Keeps running in the shell itself (a builtin read on a FIFO) until the test lets it go.
   auto gate = dir.path / "gate";
   ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
@@ -111,11 +113,10 @@ TEST(PkexecElevation, LaunchOutcomes) {
       continue;
     }
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(lines(record),
-              (std::vector<std::string>{"/usr/bin/env", "DISPLAY=:7",
-                                        "XAUTHORITY=/home/u/.Xauthority",
-                                        "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus",
-                                        c.target.string(), "a b", "--zelvik-elevation-parent=5"}));
+    EXPECT_EQ(lines(record), (std::vector<std::string>{
+                                 "/usr/bin/env", "DISPLAY=:7", "XAUTHORITY=/home/u/.Xauthority",
+                                 "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus",
+                                 c.target.string(), "a b", "--zelvik-elevation-parent=5"}));
     // The started program is this process's child: end and reap it.
     auto pid = std::stoi(lines(pidfile).at(0));
     if (c.target == staying)

@@ -1,8 +1,7 @@
 #include "platform/linux/system_device.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace zelvik::platform::linux_impl;

@@ -12,12 +12,12 @@ TEST(Text, Utf8ToUtf16RoundTripsValidTextAndRefusesInvalid) {
   const Case cases[] = {
       {"", u""},
       {"abc", u"abc"},
-      {"\xD0\x98\xD0\xBC", u"\u0418\u043C"},     // Cyrillic
-      {"\xF0\x9F\x98\x80", u"\U0001F600"},       // outside the BMP: a surrogate pair
-      {"\xC0\xAF", std::nullopt},                // overlong
-      {"\xED\xA0\x80", std::nullopt},            // an encoded surrogate
-      {"\xF4\x90\x80\x80", std::nullopt},        // above U+10FFFF
-      {"a\xE2\x82", std::nullopt},               // truncated
+      {"\xD0\x98\xD0\xBC", u"\u0418\u043C"}, // Cyrillic
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},   // outside the BMP: a surrogate pair
+      {"\xC0\xAF", std::nullopt},            // overlong
+      {"\xED\xA0\x80", std::nullopt},        // an encoded surrogate
+      {"\xF4\x90\x80\x80", std::nullopt},    // above U+10FFFF
+      {"a\xE2\x82", std::nullopt},           // truncated
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);
@@ -40,7 +40,10 @@ TEST(Text, UnpairedSurrogatesAreNotText) {
 }
 
 TEST(Text, LossyConversionReplacesEachInvalidByte) {
-  EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf8_lossy("a\xFF"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(utf8_lossy("\xC3\xA9"), "\xC3\xA9");
   EXPECT_EQ(utf8_to_utf16_lossy("x\xC0"), u"x\uFFFD");
 }
@@ -68,10 +71,10 @@ TEST(Text, TrimsTheUnicodeWhiteSpaceSetOnly) {
   const Case cases[] = {
       {" id\n", "id"},
       {"\t\v\f\r id", "id"},
-      {"id\xE3\x80\x80", "id"},                         // U+3000
-      {"\xC2\x85\xC2\xA0id\xE1\x9A\x80", "id"},         // U+0085, U+00A0, U+1680
+      {"id\xE3\x80\x80", "id"},                 // U+3000
+      {"\xC2\x85\xC2\xA0id\xE1\x9A\x80", "id"}, // U+0085, U+00A0, U+1680
       {"\xE2\x80\x80id\xE2\x80\x8A\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\x9F", "id"},
-      {"id\xE2\x80\x8B", "id\xE2\x80\x8B"},             // U+200B is not White_Space
+      {"id\xE2\x80\x8B", "id\xE2\x80\x8B"}, // U+200B is not White_Space
       {"a b", "a b"},
       {"   ", ""},
       {"id\xFF ", "id\xFF"},
@@ -86,9 +89,18 @@ TEST(Text, ParsesU32WithOneOptionalPlus) {
     std::optional<std::uint32_t> out;
   };
   const Case cases[] = {
-      {"0", 0u},          {"+42", 42u},         {"0042", 42u},        {"4294967295", 4294967295u},
-      {"4294967296", {}}, {"", {}},             {"+", {}},            {"-", {}},
-      {"-1", {}},         {"++1", {}},          {"4a", {}},           {" 1", {}},
+      {"0", 0u},
+      {"+42", 42u},
+      {"0042", 42u},
+      {"4294967295", 4294967295u},
+      {"4294967296", {}},
+      {"", {}},
+      {"+", {}},
+      {"-", {}},
+      {"-1", {}},
+      {"++1", {}},
+      {"4a", {}},
+      {" 1", {}},
       {"99999999999999999999", {}},
   };
   for (const auto& c : cases)

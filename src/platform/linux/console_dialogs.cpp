@@ -14,6 +14,8 @@ public:
 };
 } // namespace
 
-std::unique_ptr<Dialogs> make_console_dialogs() { return std::make_unique<ConsoleDialogs>(); }
+std::unique_ptr<Dialogs> make_console_dialogs() {
+  return std::make_unique<ConsoleDialogs>();
+}
 
 } // namespace zelvik::platform

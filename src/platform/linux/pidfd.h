@@ -7,6 +7,8 @@
 
 namespace zelvik::platform::linux_impl {
 
-inline int open_pidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u)); }
+inline int open_pidfd(pid_t pid) {
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u));
+}
 
 } // namespace zelvik::platform::linux_impl

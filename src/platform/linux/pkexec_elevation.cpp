@@ -1,12 +1,13 @@
 #include "platform/linux/pkexec_elevation.h"
 
+#include "platform/linux/pidfd.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
-#include "platform/linux/pidfd.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,7 +75,9 @@ PkexecElevation::PkexecElevation(PkexecOptions options) : options_(std::move(opt
     };
 }
 
-bool PkexecElevation::is_elevated() { return geteuid() == 0; }
+bool PkexecElevation::is_elevated() {
+  return geteuid() == 0;
+}
 
 Result<std::vector<std::string>>
 PkexecElevation::command_line(const std::string& exe, const std::vector<std::string>& args) const {
@@ -113,7 +116,6 @@ Status PkexecElevation::launch_elevated(const std::string& exe,
     return fail(kElevationRefused);
   return {};
 }
-
 
 } // namespace zelvik::platform::linux_impl
 

@@ -1,5 +1,6 @@
 #include "platform/linux/processes.h"
 
+#include "platform/linux/pidfd.h"
 #include "util/text.h"
 
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <poll.h>
-#include "platform/linux/pidfd.h"
 #include <unistd.h>
 
 namespace zelvik::platform::linux_impl {
@@ -34,9 +34,13 @@ Result<std::string> read_link(const std::filesystem::path& p) {
 
 } // namespace
 
-std::uint32_t ProcProcesses::current_pid() { return static_cast<std::uint32_t>(getpid()); }
+std::uint32_t ProcProcesses::current_pid() {
+  return static_cast<std::uint32_t>(getpid());
+}
 
-Result<std::string> ProcProcesses::current_executable() { return read_link(proc_ / "self/exe"); }
+Result<std::string> ProcProcesses::current_executable() {
+  return read_link(proc_ / "self/exe");
+}
 
 Result<bool> ProcProcesses::wait_for_exit(std::uint32_t pid, std::chrono::milliseconds timeout) {
   if (pid == 0 || pid > 0x7FFFFFFFu)

@@ -11,8 +11,8 @@ namespace zelvik::platform::linux_impl {
 
 class SystemDevice : public Device {
 public:
-  explicit SystemDevice(std::vector<std::filesystem::path> machine_id_files = {
-                            "/etc/machine-id", "/var/lib/dbus/machine-id"})
+  explicit SystemDevice(std::vector<std::filesystem::path> machine_id_files =
+                            {"/etc/machine-id", "/var/lib/dbus/machine-id"})
       : machine_id_files_(std::move(machine_id_files)) {}
   std::optional<std::string> machine_id() override;
   std::optional<std::string> host_name() override;
