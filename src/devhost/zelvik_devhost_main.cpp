@@ -7,14 +7,19 @@
 // standard error. Without --data-dir the application data lives in a fresh private folder under the
 // system's temporary folder, removed at exit. --ca-file names a CA bundle that the HTTP client
 // trusts instead of the system's roots (AppPaths::ca_file), for tests with local TLS servers.
+// Window commands act on a headless window that only keeps its state; links the page asks to open
+// are written to standard error, never opened.
 // The program serves until SIGINT or SIGTERM (exit 0) or until the application asks to exit.
 #include "devhost/bridge_token.h"
 #include "devhost/headless_window.h"
+#include "devhost/logging_opener.h"
 #include "devhost/server.h"
 #include "framework/app_config.h"
 #include "framework/application.h"
 #include "framework/generated_context.h"
+#include "framework/opener_command.h"
 #include "framework/runtime.h"
+#include "framework/window_commands.h"
 #include "lib/assembly.h"
 #include "platform/services.h"
 #include "util/result.h"
@@ -150,6 +155,9 @@ int serve(const Options& options, const std::vector<std::string>& args) {
     auto window = std::make_shared<devhost::HeadlessWindow>(app.config().window);
     app.set_window(window);
     lib::assemble(app, {.gui = false});
+    fw::register_window_commands(app);
+    // Links the page opens are only logged: the dev host never launches programs.
+    fw::register_opener_command(app.bridge(), std::make_shared<devhost::LoggingOpener>());
     app.mark_running();
 
     boost::asio::signal_set signals(runtime.io(), SIGINT, SIGTERM);
