@@ -166,8 +166,10 @@ Result<void, HttpError> prepare(Transfer& t, const HttpRequest& req, const Reque
   if (p.connect_timeout)
     set(CURLOPT_CONNECTTIMEOUT_MS,
         static_cast<long>(std::max<long long>(1, p.connect_timeout->count())));
-  if (!p.ca_file.empty())
+  if (!p.ca_file.empty()) { // the given bundle replaces the system roots, file and folder alike
     set(CURLOPT_CAINFO, p.ca_file.c_str());
+    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  }
   if (!p.interface.empty())
     set(CURLOPT_INTERFACE, p.interface.c_str());
   if (t.resolve)

@@ -105,6 +105,8 @@ asio::awaitable<bool> connect_local(tcp::socket& s, std::uint16_t port) {
   boost::system::error_code ec;
   co_await s.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
                            asio::redirect_error(asio::use_awaitable, ec));
+  if (!ec)
+    s.set_option(tcp::no_delay(true), ec);
   co_return !ec;
 }
 
