@@ -1,9 +1,8 @@
 #include "devhost/bridge_token.h"
 
+#include <array>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
-
-#include <array>
 
 namespace zelvik::devhost {
 

@@ -13,7 +13,9 @@ void HeadlessWindow::set_close_handler(std::function<void()> handler) {
   close_handler_ = std::move(handler);
 }
 
-std::string HeadlessWindow::label() const { return label_; }
+std::string HeadlessWindow::label() const {
+  return label_;
+}
 
 void HeadlessWindow::show() {
   std::lock_guard lk(m_);

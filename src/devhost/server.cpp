@@ -4,6 +4,8 @@
 #include "devhost/csp.h"
 #include "framework/assets.h"
 
+#include <algorithm>
+#include <atomic>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -11,9 +13,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <deque>
 #include <future>
@@ -128,8 +127,7 @@ private:
   asio::awaitable<void> serve_http();
   asio::awaitable<void> serve_bridge(Request req);
   static asio::awaitable<void> drain(std::shared_ptr<Connection> self);
-  template <class Body>
-  asio::awaitable<bool> write(http::response<Body> res);
+  template <class Body> asio::awaitable<bool> write(http::response<Body> res);
 
   std::shared_ptr<Server::State> state_;
   websocket::stream<beast::tcp_stream> ws_;
@@ -256,8 +254,7 @@ asio::awaitable<void> Connection::run(std::shared_ptr<Connection> self) {
   self->state_->untrack(self.get());
 }
 
-template <class Body>
-asio::awaitable<bool> Connection::write(http::response<Body> res) {
+template <class Body> asio::awaitable<bool> Connection::write(http::response<Body> res) {
   auto [ec, n] = co_await http::async_write(ws_.next_layer(), res, use_tuple);
   co_return !ec && res.keep_alive();
 }
@@ -363,7 +360,8 @@ namespace {
 asio::awaitable<void> accept_loop(std::shared_ptr<Server::State> state) {
   auto backoff = std::chrono::milliseconds(first_backoff);
   for (;;) {
-    auto [ec, socket] = co_await state->acceptor.async_accept(asio::make_strand(state->io), use_tuple);
+    auto [ec, socket] =
+        co_await state->acceptor.async_accept(asio::make_strand(state->io), use_tuple);
     if (state->stopped || !state->acceptor.is_open())
       co_return;
     if (ec) {
@@ -409,11 +407,23 @@ Result<std::unique_ptr<Server>> Server::start(fw::Application& app, ServerOption
 }
 
 Server::Server(std::shared_ptr<State> state) : state_(std::move(state)) {}
-Server::~Server() { stop(); }
-void Server::stop() { state_->stop(); }
-std::uint16_t Server::port() const { return state_->port; }
-const std::string& Server::token() const { return state_->options.token; }
-std::string Server::origin() const { return state_->origin; }
-std::string Server::page_url() const { return state_->origin + "/index.html?token=" + token(); }
+Server::~Server() {
+  stop();
+}
+void Server::stop() {
+  state_->stop();
+}
+std::uint16_t Server::port() const {
+  return state_->port;
+}
+const std::string& Server::token() const {
+  return state_->options.token;
+}
+std::string Server::origin() const {
+  return state_->origin;
+}
+std::string Server::page_url() const {
+  return state_->origin + "/index.html?token=" + token();
+}
 
 } // namespace zelvik::devhost

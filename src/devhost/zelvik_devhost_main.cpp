@@ -25,7 +25,6 @@
 #include "util/result.h"
 
 #include <boost/asio/signal_set.hpp>
-
 #include <charconv>
 #include <csignal>
 #include <cstdio>

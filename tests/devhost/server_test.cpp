@@ -8,9 +8,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 
 using namespace zelvik;
@@ -167,8 +166,7 @@ TEST_F(DevhostServer, BridgeRefusesWrongTokensAndForeignOrigins) {
       {"token twice", bridge_target() + "&token=" + other_token, server.origin(), 403},
       {"foreign origin", bridge_target(), std::string("http://evil.example"), 403},
       {"other port", bridge_target(), std::string("http://127.0.0.1:1"), 403},
-      {"localhost name", bridge_target(),
-       "http://localhost:" + std::to_string(server.port()), 403},
+      {"localhost name", bridge_target(), "http://localhost:" + std::to_string(server.port()), 403},
       {"no origin", bridge_target(), std::nullopt, 403},
       {"other path", "/index.html?token=" + server.token(), server.origin(), 404},
   };
@@ -182,8 +180,8 @@ TEST_F(DevhostServer, BridgeRefusesWrongTokensAndForeignOrigins) {
 
 TEST_F(DevhostServer, ServesThePageWithThePolicyThatAdmitsItsBridge) {
   auto& server = start();
-  auto expected_csp = devhost::extend_connect_src(app_->config().content_security_policy,
-                                                  "ws://127.0.0.1:" + std::to_string(server.port()));
+  auto expected_csp = devhost::extend_connect_src(
+      app_->config().content_security_policy, "ws://127.0.0.1:" + std::to_string(server.port()));
   for (const char* target : {"/", "/index.html", "/index.html?token=abc"}) {
     auto res = http_get(server.port(), target);
     EXPECT_EQ(res.result_int(), 200u) << target;
