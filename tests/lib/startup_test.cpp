@@ -113,8 +113,9 @@ TEST(HandOff, DecisionTable) {
                 (std::vector<std::string>{kLink, "--zelvik-elevation-parent=4242"}));
       EXPECT_EQ(os.discovery.asked, std::vector<std::string>{"invalid.zelvik.test"});
     }
-    if (c.want == Want::Normal)
+    if (c.want == Want::Normal) {
       EXPECT_TRUE(os.elevation.launches.empty());
+    }
   }
 }
 

@@ -122,9 +122,10 @@ TEST(PkexecElevation, LaunchOutcomes) {
     if (c.target == staying)
       std::ofstream(gate) << "go\n";
     waitpid(pid, nullptr, 0);
-    if (c.target == staying)
+    if (c.target == staying) {
       EXPECT_TRUE(fs::exists(ran));
-    else
+    } else {
       EXPECT_EQ(lines(ran), (std::vector<std::string>{"a b", "--zelvik-elevation-parent=5"}));
+    }
   }
 }

@@ -101,10 +101,11 @@ TEST(ProcProcesses, ElevationIsTheEffectiveUid) {
   for (const auto& c : cases) {
     write(proc.path / std::to_string(pid) / "status", c.status);
     auto r = ProcProcesses(proc.path).is_process_elevated(pid);
-    if (c.elevated)
+    if (c.elevated) {
       EXPECT_EQ(r, Result<bool>(*c.elevated)) << c.status;
-    else
+    } else {
       EXPECT_FALSE(r) << c.status;
+    }
     ++pid;
   }
   EXPECT_FALSE(ProcProcesses(proc.path).is_process_elevated(99));

@@ -22,8 +22,9 @@ TEST(Text, Utf8ToUtf16RoundTripsValidTextAndRefusesInvalid) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);
     EXPECT_EQ(utf8_to_utf16(c.utf8), c.utf16);
-    if (c.utf16)
+    if (c.utf16) {
       EXPECT_EQ(utf16_to_utf8(*c.utf16), c.utf8);
+    }
   }
 }
 
