@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all configure build run dev test test-native test-page test-e2e sanitize bench clean
+.PHONY: all configure build run dev screenshot test test-native test-page test-e2e sanitize bench clean
 
 all: build
 
@@ -17,6 +17,10 @@ build: configure
 
 run: build
 	$(BUILD)/zelvik-vpn
+
+# The client under a private X server, saved to $(BUILD)/screenshot.png.
+screenshot: build
+	BUILD=$(BUILD) scripts/screenshot-client
 
 dev: build
 	$(BUILD)/zelvik-devhost --open-hint
