@@ -2,7 +2,7 @@ import type { DeviceInfo, TunSupport } from "../bridge";
 import { isWindowsDevice } from "../bridge/answers";
 import { translate } from "../i18n";
 import type { Mode } from "../logic/state/settings";
-import { deviceRetrying, offerRenew, offerTopUp, subscriptionState } from "../logic/subscription";
+import { daysLeft, deviceRetrying, offerRenew, offerTopUp, subscriptionState } from "../logic/subscription";
 import { inLang } from "./connectTexts";
 import type { Derived, StoreData } from "./types";
 
@@ -36,6 +36,7 @@ export function derive(data: StoreData, now: number, previous: { derived: Derive
     error: stored ? { code: stored.code, message } : null,
     subState: subscriptionState(data.profile, data.subProblem, now),
     usage: data.profile?.meta.usage ?? null,
+    daysLeft: daysLeft(data.profile?.meta.usage, now),
     offerRenew: offerRenew(data.profile, now),
     offerTopUp: offerTopUp(data.profile?.meta.usage),
     deviceLimit: limit,

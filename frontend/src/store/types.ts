@@ -72,6 +72,8 @@ export interface Derived {
   error: { code: string; message: string } | null;
   subState: SubState;
   usage: Usage | null;
+  // Whole days to the expiry, -1 once past, null without one.
+  daysLeft: number | null;
   offerRenew: boolean;
   offerTopUp: boolean;
   deviceLimit: SubProblem | null;
