@@ -116,6 +116,48 @@ void HeadlessWindow::set_always_on_top(bool on_top) {
   on_top_ = on_top;
 }
 
+void HeadlessWindow::set_maximizable(bool maximizable) {
+  std::lock_guard lk(m_);
+  maximizable_ = maximizable;
+}
+
+std::optional<fw::MonitorInfo> HeadlessWindow::current_monitor() const {
+  std::lock_guard lk(m_);
+  if (destroyed_ || monitors_.empty())
+    return std::nullopt;
+  return monitors_.front();
+}
+
+std::vector<fw::MonitorInfo> HeadlessWindow::monitors() const {
+  std::lock_guard lk(m_);
+  return monitors_;
+}
+
+double HeadlessWindow::scale_factor() const {
+  std::lock_guard lk(m_);
+  return monitors_.empty() ? 1.0 : monitors_.front().scale;
+}
+
+void HeadlessWindow::set_monitors(std::vector<fw::MonitorInfo> monitors) {
+  std::lock_guard lk(m_);
+  monitors_ = std::move(monitors);
+}
+
+bool HeadlessWindow::is_maximizable() const {
+  std::lock_guard lk(m_);
+  return maximizable_;
+}
+
+int HeadlessWindow::min_width() const {
+  std::lock_guard lk(m_);
+  return min_width_;
+}
+
+int HeadlessWindow::min_height() const {
+  std::lock_guard lk(m_);
+  return min_height_;
+}
+
 bool HeadlessWindow::is_resizable() const {
   std::lock_guard lk(m_);
   return resizable_;

@@ -37,7 +37,16 @@ public:
   void set_min_size(int width, int height) override;
   void set_resizable(bool resizable) override;
   void set_always_on_top(bool on_top) override;
+  void set_maximizable(bool maximizable) override;
+  // The window is on the first monitor (one 1920 x 1080 monitor at scale 1 unless set).
+  std::optional<fw::MonitorInfo> current_monitor() const override;
+  std::vector<fw::MonitorInfo> monitors() const override;
+  double scale_factor() const override;
 
+  void set_monitors(std::vector<fw::MonitorInfo> monitors);
+  bool is_maximizable() const;
+  int min_width() const;
+  int min_height() const;
   bool is_resizable() const;
   bool is_always_on_top() const;
   bool is_focused() const;
@@ -49,7 +58,8 @@ private:
   fw::Geometry geometry_;
   int min_width_ = 0, min_height_ = 0;
   bool visible_ = false, minimized_ = false, maximized_ = false, focused_ = false;
-  bool resizable_ = true, on_top_ = false, destroyed_ = false;
+  bool resizable_ = true, on_top_ = false, destroyed_ = false, maximizable_ = true;
+  std::vector<fw::MonitorInfo> monitors_{fw::MonitorInfo{0, 0, 1920, 1080, 1.0}};
   std::function<void()> close_handler_;
 };
 

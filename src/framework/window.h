@@ -3,11 +3,18 @@
 // host and the tests use a headless one that only keeps the state.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zelvik::fw {
 
 struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A monitor's area in logical pixels and its scale factor (logical to physical).
+struct MonitorInfo {
+  int x = 0, y = 0, width = 0, height = 0;
+  double scale = 1.0;
 };
 
 class Window {
@@ -32,6 +39,12 @@ public:
   virtual void set_min_size(int width, int height) = 0;
   virtual void set_resizable(bool resizable) = 0;
   virtual void set_always_on_top(bool on_top) = 0;
+  // Whether the window manager offers to maximise the window.
+  virtual void set_maximizable(bool maximizable) = 0;
+  // The monitor the window is on; none when the window is gone or no monitor is known.
+  virtual std::optional<MonitorInfo> current_monitor() const = 0;
+  virtual std::vector<MonitorInfo> monitors() const = 0;
+  virtual double scale_factor() const = 0;
 };
 
 } // namespace zelvik::fw

@@ -1,8 +1,12 @@
 #include "lib/assembly.h"
 
+#include "compact/compact_mode.h"
 #include "core/engine_commands.h"
 #include "lib/command_table.h"
+#include "lib/deep_links.h"
+#include "lib/desktop_plugins.h"
 #include "lib/shared_state.h"
+#include "lib/shell_platform.h"
 
 #include <memory>
 
@@ -15,7 +19,17 @@ void assemble(fw::Application& app, const AssemblyOptions& options) {
   app.manage(std::make_shared<Flags>());             // 3.
   // 4. Presence: registered here when the presence report lands.
   // 5. Relay: registered here when the Telegram relay lands.
-  // 6. Compact: registered here when the compact window mode lands.
+  app.manage(std::make_shared<compact::Compact>());   // 6.
+  // The shell's system pieces and the deep-link plug-in, which takes the process's own arguments
+  // at once so that a first start with a link has it as its current link.
+  app.manage(options.shell ? options.shell : headless_shell_platform());
+  auto deep_links = std::make_shared<DeepLinkPlugin>(std::vector<std::string>{
+      app.config().deep_link_scheme.empty() ? std::string("rirezudiz")
+                                            : app.config().deep_link_scheme});
+  deep_links->handle_args(app.args);
+  app.manage(std::move(deep_links));
+  register_deep_link_commands(app);
+  register_desktop_plugin_commands(app);
   auto table = std::make_shared<CommandTable>(build_command_table());
   app.bridge().set_dispatcher([&app, table](fw::Call& call) { return table->dispatch(app, call); });
 }

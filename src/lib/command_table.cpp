@@ -1,7 +1,9 @@
 #include "lib/command_table.h"
 
+#include "compact/compact_commands.h"
 #include "core/engine_commands.h"
 #include "lib/device_info.h"
+#include "lib/shell_commands.h"
 #include "lib/state_store.h"
 #include "net/net_commands.h"
 
@@ -14,6 +16,8 @@ CommandTable build_command_table() {
   register_device_commands(table);
   core::register_engine_commands(table);
   net::register_netsvc_commands(table);
+  register_shell_commands(table);
+  compact::register_compact_commands(table);
   return table;
 }
 

@@ -38,6 +38,9 @@ struct WebViewWindow::Core {
   std::function<void()> close_handler;
   bool destroyed = false, visible = false, minimized = false, maximized = false;
   std::optional<Geometry> geometry;
+  std::vector<MonitorInfo> monitors;
+  std::optional<MonitorInfo> monitor;
+  double scale = 1.0;
 
   std::weak_ptr<Core> self;
 
@@ -70,13 +73,33 @@ void on_ui(const std::shared_ptr<Core>& core, std::function<void(Core&)> fn) {
       new Job{core, std::move(fn)}, [](gpointer data) { delete static_cast<Job*>(data); });
 }
 
+MonitorInfo monitor_info(GdkMonitor* m) {
+  GdkRectangle r{};
+  gdk_monitor_get_geometry(m, &r);
+  return {r.x, r.y, r.width, r.height, static_cast<double>(gdk_monitor_get_scale_factor(m))};
+}
+
 void refresh(Core& c) {
   std::lock_guard lk(c.m);
   if (!c.window) {
     c.visible = c.minimized = c.maximized = false;
     c.geometry.reset();
+    c.monitor.reset();
+    c.monitors.clear();
     return;
   }
+  GdkDisplay* display = gtk_widget_get_display(c.window);
+  c.monitors.clear();
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i)
+    if (GdkMonitor* m = gdk_display_get_monitor(display, i))
+      c.monitors.push_back(monitor_info(m));
+  GdkWindow* own = gtk_widget_get_window(c.window);
+  GdkMonitor* current = own ? gdk_display_get_monitor_at_window(display, own)
+                            : gdk_display_get_primary_monitor(display);
+  if (!current && !c.monitors.empty())
+    current = gdk_display_get_monitor(display, 0);
+  c.monitor = current ? std::optional(monitor_info(current)) : std::nullopt;
+  c.scale = gtk_widget_get_scale_factor(c.window);
   GtkWindow* w = GTK_WINDOW(c.window);
   c.visible = gtk_widget_get_visible(c.window);
   GdkWindow* gdk = gtk_widget_get_window(c.window);
@@ -464,6 +487,36 @@ void WebViewWindow::set_resizable(bool resizable) {
     if (c.window)
       gtk_window_set_resizable(GTK_WINDOW(c.window), resizable ? TRUE : FALSE);
   });
+}
+void WebViewWindow::set_maximizable(bool maximizable) {
+  // GTK has no maximisable flag of its own: the window manager is told which functions to offer.
+  on_ui(core_, [maximizable](Core& c) {
+    if (!c.window)
+      return;
+    if (GdkWindow* gdk = gtk_widget_get_window(c.window))
+      // GDK_FUNC_ALL together with a function means all but that one.
+      gdk_window_set_functions(
+          gdk, maximizable ? GDK_FUNC_ALL
+                           : static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
+  });
+}
+std::optional<MonitorInfo> WebViewWindow::current_monitor() const {
+  if (core_->on_ui_thread())
+    refresh(*core_);
+  std::lock_guard lk(core_->m);
+  return core_->monitor;
+}
+std::vector<MonitorInfo> WebViewWindow::monitors() const {
+  if (core_->on_ui_thread())
+    refresh(*core_);
+  std::lock_guard lk(core_->m);
+  return core_->monitors;
+}
+double WebViewWindow::scale_factor() const {
+  if (core_->on_ui_thread())
+    refresh(*core_);
+  std::lock_guard lk(core_->m);
+  return core_->scale;
 }
 void WebViewWindow::set_always_on_top(bool on_top) {
   on_ui(core_, [on_top](Core& c) {

@@ -64,6 +64,10 @@ public:
   void set_min_size(int width, int height) override;
   void set_resizable(bool resizable) override;
   void set_always_on_top(bool on_top) override;
+  void set_maximizable(bool maximizable) override;
+  std::optional<MonitorInfo> current_monitor() const override;
+  std::vector<MonitorInfo> monitors() const override;
+  double scale_factor() const override;
 
   // True once the window has been destroyed.
   bool is_destroyed() const;
