@@ -1,6 +1,7 @@
 // Figures of the server probes: the latency reported against a delay injected at the server, and
 // probe_config runs in parallel with the stand-in core (wall time, cores left behind).
 #include "net/probes.h"
+#include "support/child_processes.h"
 #include "support/proxy_servers.h"
 #include "support/scripted_http_server.h"
 
@@ -9,8 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <signal.h>
-
 using namespace zelvik;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -70,13 +69,6 @@ void overhead() {
               total[total.size() / 2], total.back());
 }
 
-bool gone(const fs::path& pid_file) {
-  std::ifstream in(pid_file);
-  pid_t pid = 0;
-  in >> pid;
-  return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
 void parallel() {
   test::ScriptedHttpServer server(&test::TestCa::shared(), 8);
   server.on("/generate_204", test::Reply{204});
@@ -115,9 +107,7 @@ void parallel() {
     }
     const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
-    int left = 0;
-    for (const auto& p : pids)
-      left += !gone(p);
+    const int left = test::count_children_named("zelvik-core");
     std::printf("%6d %10lld %10d %8d %8d\n", n, static_cast<long long>(wall.count()), answered,
                 figures, left);
   }

@@ -33,10 +33,7 @@ std::array<ServiceCheck, 7> service_check_list(const fw::ServiceHosts& h) {
 bool location_passes(std::optional<std::string_view> location, std::string_view domain) {
   if (!location || domain.empty())
     return false;
-  if (!std::all_of(location->begin(), location->end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return c == '\t' || (c >= 32 && c <= 126);
-      }))
+  if (!printable_header_value(*location))
     return false;
   const auto parts = parse_absolute_url(*location);
   if (!parts || parts->scheme != "https")

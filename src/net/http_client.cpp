@@ -271,6 +271,13 @@ bool valid_header_value(std::string_view value) {
   });
 }
 
+bool printable_header_value(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c == '\t' || (c >= 32 && c <= 126);
+  });
+}
+
 Result<HttpResponse, HttpError> http_request(const HttpRequest& request,
                                              const RequestPolicy& policy,
                                              const std::atomic<bool>* cancel) {

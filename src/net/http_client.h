@@ -101,6 +101,8 @@ http_request_all(const std::vector<HttpRequest>& requests, const RequestPolicy& 
 // bytes except HTAB): what the client agrees to send.
 bool valid_header_name(std::string_view name);
 bool valid_header_value(std::string_view value);
+// True when every byte is HTAB or 0x20-0x7E (the response values the commands pass on).
+bool printable_header_value(std::string_view value);
 
 // A client that keeps at most one idle connection between requests (for a caller that polls one
 // endpoint, such as the traffic counter). Concurrent requests never wait for each other: a request

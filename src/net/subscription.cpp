@@ -15,13 +15,6 @@ constexpr std::array<std::string_view, 7> kLetThrough = {
     "accept",   "accept-language", "user-agent",    "x-hwid",
     "x-ver-os", "x-device-os",     "x-device-model"};
 
-bool printable(std::string_view v) {
-  return std::all_of(v.begin(), v.end(), [](char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    return c == '\t' || (c >= 32 && c <= 126);
-  });
-}
-
 } // namespace
 
 std::optional<std::string> validate_subscription_url(std::string_view url,
@@ -76,7 +69,7 @@ bool redirect_allowed(std::string_view first_url, std::string_view target, std::
 OJson collect_printable_headers(const HeaderList& headers) {
   OJson out = OJson::object();
   for (const auto& [name, value] : headers)
-    if (printable(value))
+    if (printable_header_value(value))
       out[ascii_lower(name)] = value;
   return out;
 }

@@ -1,4 +1,5 @@
 #include "net/probes.h"
+#include "support/child_processes.h"
 #include "support/proxy_servers.h"
 #include "support/scripted_http_server.h"
 
@@ -217,6 +218,20 @@ TEST_F(FakeCoreProbe, ErrorRecords) {
             "Не удалось запустить VPN. Переустановите приложение, если ошибка повторится.");
 }
 
+TEST_F(FakeCoreProbe, TheGuardEndsTheCore) {
+  const auto port = free_local_port();
+  ASSERT_TRUE(port);
+  auto config_ok = rewrite_probe_config(config((dir / "g").string()), *port);
+  ASSERT_TRUE(config_ok);
+  {
+    auto launched = launch_probe_core(launch, *config_ok, *port);
+    ASSERT_TRUE(launched);
+    ASSERT_TRUE(std::holds_alternative<ProbeCore>(*launched));
+    EXPECT_EQ(test::count_children_named("zelvik-core"), 1);
+  }
+  EXPECT_EQ(test::count_children_named("zelvik-core"), 0);
+}
+
 TEST_F(FakeCoreProbe, SixteenAtOnceLeaveNoCore) {
   std::vector<std::future<Result<std::optional<Millis>, core::CommandError>>> runs;
   std::vector<fs::path> pid_files;
@@ -231,8 +246,9 @@ TEST_F(FakeCoreProbe, SixteenAtOnceLeaveNoCore) {
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->has_value());
   }
-  for (const auto& p : pid_files)
-    EXPECT_TRUE(gone(p)) << p;
+  // Every probe core was killed and reaped (two probes may draw the same free port, so one core
+  // can be killed before it wrote its pid file: count the children instead).
+  EXPECT_EQ(test::count_children_named("zelvik-core"), 0);
 }
 
 } // namespace
