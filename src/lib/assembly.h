@@ -4,10 +4,16 @@
 // both answer the page with the same logic.
 #include "framework/application.h"
 
+#include <memory>
+
 namespace zelvik::lib {
+
+struct ShellPlatform;
 
 struct AssemblyOptions {
   bool gui = true; // false in the dev host: no tray, no desktop integration
+  // The shell's system pieces; null: the headless ones (no tray, no desktop files).
+  std::shared_ptr<ShellPlatform> shell;
 };
 
 // Registers the managed state in order and installs the dispatcher on the application's bridge.

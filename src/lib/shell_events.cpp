@@ -1,0 +1,98 @@
+#include "lib/shell_events.h"
+
+#include "core/core_manager.h"
+#include "lib/deep_links.h"
+#include "lib/shell_platform.h"
+
+#include <cstdio>
+#include <future>
+#include <thread>
+
+namespace zelvik::lib {
+
+void on_tray_menu_event(fw::Application& app, const std::string& id) {
+  if (id == "show") {
+    show_main_window(app);
+  } else if (id == "quit") {
+    app.state<Flags>().quitting.exchange(true);
+    app.exit(0);
+  } else if (id == "toggle") {
+    app.emit("tray-toggle", nullptr);
+  }
+}
+
+bool shows_window(const platform::TrayIconEvent& e) {
+  return e.kind == platform::TrayEventKind::Click && e.button == platform::MouseButton::Left &&
+         e.state == platform::ButtonState::Up;
+}
+
+void on_tray_icon_event(fw::Application& app, const platform::TrayIconEvent& e) {
+  if (shows_window(e))
+    show_main_window(app);
+}
+
+CloseAction close_action(const Flags& flags) {
+  return flags.close_to_tray.load() && !flags.quitting.load() ? CloseAction::Hide
+                                                              : CloseAction::Close;
+}
+
+void on_close_requested(fw::Application& app) {
+  if (close_action(app.state<Flags>()) == CloseAction::Hide) {
+    if (auto w = app.window("main"))
+      w->hide();
+    return;
+  }
+  app.exit(0);
+}
+
+void on_notification_click(fw::Application& app) {
+  show_main_window(app);
+  app.emit("notification-click", nullptr);
+}
+
+namespace {
+
+// Runs `fn` on a thread of its own and waits up to `bound`. The thread holds what it needs, so
+// one that overruns may go on safely while the process ends.
+bool run_bounded(const char* what, std::function<void()> fn, std::chrono::milliseconds bound) {
+  if (!fn)
+    return true;
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  std::thread([fn = std::move(fn), done] {
+    fn();
+    done->set_value();
+  }).detach();
+  if (finished.wait_for(bound) == std::future_status::ready)
+    return true;
+  std::fprintf(stderr, "zelvik-vpn: %s did not finish within %lld ms; exiting without it\n", what,
+               static_cast<long long>(bound.count()));
+  return false;
+}
+
+} // namespace
+
+void run_exit(const Flags& flags, const ExitSteps& steps, std::chrono::milliseconds bound) {
+  run_bounded("the relay shutdown", steps.relay_shutdown, bound);
+  if (!flags.relaunching.load())
+    run_bounded("the core stop", steps.core_stop, bound);
+}
+
+ExitSteps exit_steps(fw::Application& app) {
+  ExitSteps steps;
+  auto core = app.try_state<core::CoreManager>();
+  if (core) {
+    // Until the relay lands its shutdown is this: the route goes to paused, and nothing else runs.
+    steps.relay_shutdown = [core] { core->relay_sink()->publish(core::RelayRoute::paused()); };
+    steps.core_stop = [core] { core->stop(); };
+  }
+  return steps;
+}
+
+void on_exit(fw::Application& app) {
+  auto shell = app.try_state<ShellPlatform>();
+  run_exit(app.state<Flags>(), exit_steps(app),
+           shell ? shell->exit_bound : std::chrono::milliseconds(5000));
+}
+
+} // namespace zelvik::lib
