@@ -38,7 +38,6 @@ export const TELEGRAM = {
     "Cannot change Telegram proxy state. Check local port availability.",
   ),
   linkTitle: b("Готовая ссылка", "Existing proxy link"),
-  linkOpen: b("Открыть", "Open"),
   howTo: b(
     "Запустите прокси и нажмите «Открыть в Telegram»: Telegram Desktop предложит включить его. Прокси работает, пока открыт Zelvik VPN.",
     "Start the proxy and press “Open in Telegram”: Telegram Desktop offers to turn it on. The proxy works while Zelvik VPN is open.",
