@@ -26,39 +26,76 @@ OJson tun_support(bool elevated) {
 
 namespace {
 
-fw::Task<Answer> core_start(fw::Application& app, std::shared_ptr<CoreManager> m,
-                            std::shared_ptr<lib::NetworkTransition> nt, StartRequest request) {
-  auto guard = co_await nt->lock();
-  auto now = m->status();
+// g++ 12 copies class-type parameters of coroutines unreliably (a closure holding shared pointers,
+// passed by value to a coroutine such as run_blocking, loses references), so each command's
+// coroutine takes one raw pointer to its inputs and owns it from the first line, and the blocking
+// closures capture plain pointers into that frame. The blocking bodies catch their
+// own exceptions and answer "ended abnormally" as a value, so no co_await sits inside a try block.
+using StartOutcome = std::optional<Result<CoreStatus, CommandError>>;
+
+struct CommandJob {
+  fw::Application* app;
+  std::shared_ptr<CoreManager> manager;
+  std::shared_ptr<lib::NetworkTransition> transition;
+  std::shared_ptr<const StartRequest> request;
+  bool reconnecting = false;
+};
+
+fw::Task<Answer> core_start(CommandJob* raw) {
+  std::unique_ptr<CommandJob> job(raw);
+  fw::Application& app = *job->app;
+  auto m = job->manager;
+  auto guard = co_await job->transition->lock();
+  CoreStatus now = m->status();
   if (now.running && now.mode == "dpi" && now.port == 0)
     co_return failure(to_json(errors::mode_busy()));
-  auto sink = m->relay_sink();
-  sink->publish(RelayRoute::paused());
-  Result<CoreStatus, CommandError> result = fail(errors::internal());
-  try {
-    result = co_await app.runtime().run_blocking([m, request] { return start_core(*m, request); });
-  } catch (...) {
+  m->relay_sink()->publish(RelayRoute::paused());
+  CommandJob* inputs = job.get(); // owned by this frame until it ends
+  StartOutcome outcome = co_await app.runtime().run_blocking([inputs]() -> StartOutcome {
+    try {
+      return start_core(*inputs->manager, *inputs->request);
+    } catch (...) {
+      return std::nullopt;
+    }
+  });
+  if (!outcome)
     co_return failure(to_json(errors::internal())); // the route stays Paused
-  }
-  if (!result)
-    co_return failure(to_json(result.error()));
-  if (result->running)
-    m->relay_sink()->publish(RelayRoute::via_core(result->port));
-  co_return ok(to_json(*result));
+  if (!*outcome)
+    co_return failure(to_json(outcome->error()));
+  CoreStatus status = **outcome;
+  if (status.running)
+    m->relay_sink()->publish(RelayRoute::via_core(status.port));
+  co_return ok(to_json(status));
 }
 
-fw::Task<Answer> core_stop(fw::Application& app, std::shared_ptr<CoreManager> m,
-                           std::shared_ptr<lib::NetworkTransition> nt, bool reconnecting) {
-  auto guard = co_await nt->lock();
+fw::Task<Answer> core_stop(CommandJob* raw) {
+  std::unique_ptr<CommandJob> job(raw);
+  fw::Application& app = *job->app;
+  auto m = job->manager;
+  bool reconnecting = job->reconnecting;
+  auto guard = co_await job->transition->lock();
   m->relay_sink()->publish(RelayRoute::paused());
-  try {
-    co_await app.runtime().run_blocking([m] { m->stop(); });
-  } catch (...) {
+  CoreManager* manager = m.get(); // kept alive by this frame
+  bool stopped = co_await app.runtime().run_blocking([manager] {
+    try {
+      manager->stop();
+      return true;
+    } catch (...) {
+      return false;
+    }
+  });
+  if (!stopped)
     co_return failure(kStopFailed);
-  }
   if (!reconnecting)
     m->relay_sink()->publish(RelayRoute::direct());
   co_return ok();
+}
+
+fw::Task<Answer> grant_tun_capability(fw::Application* appp) {
+  fw::Application& app = *appp;
+  // This platform has no capability grant; elevation is the only way.
+  bool ran = co_await app.runtime().run_blocking([] { return true; });
+  co_return failure(ran ? kNoCapabilityGrant : kCapabilityGrantCrashed);
 }
 
 } // namespace
@@ -75,7 +112,10 @@ void register_engine_commands(lib::CommandTable& table) {
                ZV_TRY(auto m, in.state<CoreManager>("coreManager"));
                ZV_TRY(auto nt, in.state<lib::NetworkTransition>("networkTransition"));
                fw::Application& app = in.app;
-               return lib::async_body([&app, m, nt, r] { return core_start(app, m, nt, r); });
+               auto req = std::make_shared<const StartRequest>(std::move(r));
+               return lib::async_body([&app, m, nt, req] {
+                 return core_start(new CommandJob{&app, m, nt, req});
+               });
              }});
   table.add(
       {"core_stop", Mode::Async, failure(kStopFailed), [](const CommandInput& in) -> Result<Body> {
@@ -83,8 +123,9 @@ void register_engine_commands(lib::CommandTable& table) {
          ZV_TRY(auto m, in.state<CoreManager>("coreManager"));
          ZV_TRY(auto nt, in.state<lib::NetworkTransition>("networkTransition"));
          fw::Application& app = in.app;
-         return lib::async_body(
-             [&app, m, nt, reconnecting] { return core_stop(app, m, nt, reconnecting); });
+         return lib::async_body([&app, m, nt, reconnecting] {
+           return core_stop(new CommandJob{&app, m, nt, nullptr, reconnecting});
+         });
        }});
   table.add({"core_status", Mode::Sync, failure(), [](const CommandInput& in) -> Result<Body> {
                ZV_TRY(auto m, in.state<CoreManager>("coreManager"));
@@ -100,14 +141,7 @@ void register_engine_commands(lib::CommandTable& table) {
   table.add({"grant_tun_capability", Mode::Async, failure(kCapabilityGrantCrashed),
              [](const CommandInput& in) -> Result<Body> {
                fw::Application& app = in.app;
-               return lib::async_body([&app]() -> fw::Task<Answer> {
-                 try {
-                   co_await app.runtime().run_blocking([] {});
-                 } catch (...) {
-                   co_return failure(kCapabilityGrantCrashed);
-                 }
-                 co_return failure(kNoCapabilityGrant);
-               });
+               return lib::async_body([&app] { return grant_tun_capability(&app); });
              }});
 }
 

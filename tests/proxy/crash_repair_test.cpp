@@ -1,0 +1,79 @@
+// A client killed with SIGKILL while connected with the system proxy on: the core dies with it,
+// sysproxy.on and core.pid stay behind, and the next start-up's repair switches the proxy off.
+#include "proxy/system_proxy.h"
+#include "support/engine_rig.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace zelvik;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path engine_client() {
+  auto exe = fs::read_symlink("/proc/self/exe");
+  return exe.parent_path() / "support" / "engineclient" / "zelvik-engine-client";
+}
+
+TEST(CrashRepair, KilledClientLeavesMarkersAndTakesItsCore) {
+  test::EngineRig rig;
+  auto keyfile = rig.data / "gsettings.keyfile";
+  auto store = platform::make_system_proxy_store(keyfile);
+  if (auto on = store->read_enabled(); !on)
+    GTEST_SKIP() << "GNOME proxy schema not installed";
+  std::uint16_t port = test::free_port_block();
+  auto core_pid_file = rig.data / "core-self.pid";
+  test::write_file(rig.data / "config.json",
+                   rig.config(port, {{"pidFile", core_pid_file.string()}}));
+
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  std::vector<std::string> args = {
+      engine_client().string(),           rig.data.path().string(), rig.assets.path().string(),
+      test::stand_in_core().string(),     std::to_string(port),     keyfile.string(),
+      (rig.data / "config.json").string()};
+  std::vector<char*> argv;
+  for (auto& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t client = 0;
+  ASSERT_EQ(posix_spawn(&client, argv[0], &fa, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(out[1]);
+  std::string line;
+  char c;
+  while (::read(out[0], &c, 1) == 1 && c != '\n')
+    line += c;
+  ::close(out[0]);
+  ASSERT_EQ(line, "ready");
+  auto core_pid = std::uint32_t(std::stoul(test::read_file(core_pid_file)));
+  EXPECT_FALSE(test::process_gone(core_pid));
+
+  ::kill(client, SIGKILL);
+  int st = 0;
+  ::waitpid(client, &st, 0);
+
+  EXPECT_TRUE(fs::exists(rig.data / proxy::kMarkerName));
+  EXPECT_TRUE(fs::exists(rig.data / "runtime" / "core.pid"));
+  EXPECT_TRUE(*store->read_enabled());
+  // The parent-death signal is delivered asynchronously; the core is gone once it lands.
+  for (int i = 0; i < 500 && !test::process_gone(core_pid); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(test::process_gone(core_pid));
+
+  proxy::restore_system_proxy_if_marked(rig.data.path(), *store);
+  EXPECT_FALSE(*store->read_enabled());
+  EXPECT_FALSE(fs::exists(rig.data / proxy::kMarkerName));
+}
+
+} // namespace
