@@ -1,3 +1,4 @@
+import "./pages.css";
 import { useEffect, useRef, useState } from "react";
 import { diagnosticReport, diagnosticRows, updateLine, type DiagnosticRow, type UpdateLine } from "../logic/pages/diagnostics";
 import { DIAGNOSTICS, pick } from "../logic/pages/texts";

@@ -1,3 +1,4 @@
+import "./pages.css";
 import { useState } from "react";
 import { Flag } from "../components/Flag";
 import { Icon } from "../components/icons";

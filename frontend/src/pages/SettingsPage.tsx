@@ -1,3 +1,4 @@
+import "./pages.css";
 import { Lock } from "../components/Lock";
 import { ZapretChoice } from "../components/ZapretChoice";
 import { isWindowsDevice } from "../bridge/answers";

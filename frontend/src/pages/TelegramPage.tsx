@@ -1,3 +1,4 @@
+import "./pages.css";
 import { RelayPanelView } from "./telegram/RelayPanelView";
 import { ProxyLinkForm } from "./telegram/ProxyLinkForm";
 import { pick, TELEGRAM } from "../logic/pages/texts";
