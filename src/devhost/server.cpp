@@ -319,7 +319,8 @@ asio::awaitable<void> Connection::serve_bridge(Request req) {
     buffer.consume(buffer.size());
   }
   open_ = false;
-  queue_.clear();
+  if (!writing_) // a write in flight still uses the front of the queue; drain() clears it then
+    queue_.clear();
   state_->detach(sink);
 }
 
@@ -345,6 +346,8 @@ asio::awaitable<void> Connection::drain(std::shared_ptr<Connection> self) {
       break;
     self->queue_.pop_front();
   }
+  if (!self->open_)
+    self->queue_.clear();
   self->writing_ = false;
 }
 

@@ -57,6 +57,13 @@ public:
     return reply ? *reply : Json();
   }
   websocket::close_reason close_reason() const { return ws_.reason(); }
+  // Stops sending (the server reads the end of the stream) but goes on receiving.
+  void half_close() { beast::get_lowest_layer(ws_).shutdown(tcp::socket::shutdown_send); }
+  // Reads frames until the server closes the bridge.
+  void read_until_closed() {
+    while (read())
+      ;
+  }
 
 private:
   asio::io_context io_;
@@ -217,6 +224,22 @@ TEST_F(DevhostServer, MessagesOverTheLimitCloseTheBridge) {
   client.send(prefix + std::string(1024, 'x') + suffix);
   EXPECT_EQ(client.read(), std::nullopt);
   EXPECT_EQ(client.close_reason().code, websocket::close_code::too_big);
+}
+
+TEST_F(DevhostServer, APageThatLeavesWithRepliesPendingIsClosedAndOthersStayServed) {
+  start();
+  auto leaving = page();
+  ASSERT_TRUE(leaving.open());
+  // More replies than the socket buffers hold, so that writes are still pending when the page's
+  // end of the stream arrives; the rest is then read so that pending writes go on.
+  std::string pad(64 * 1024, 'x');
+  for (int id = 1; id <= 300; ++id)
+    leaving.send(Json{{"id", id}, {"cmd", "echo"}, {"args", {{"pad", pad}}}}.dump());
+  leaving.half_close();
+  leaving.read_until_closed();
+  auto other = page();
+  ASSERT_TRUE(other.open());
+  EXPECT_EQ(other.call(1, "echo")["ok"], true);
 }
 
 TEST_F(DevhostServer, StopClosesOpenBridgesAndTheListener) {
