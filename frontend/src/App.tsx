@@ -1,10 +1,10 @@
-import { MainRoad } from "./pages/MainRoad";
+import { Frame } from "./components/Frame";
 import { StoreProvider, type AppStore } from "./store";
 
 export function App({ store }: { store: AppStore }) {
   return (
     <StoreProvider store={store}>
-      <MainRoad />
+      <Frame />
     </StoreProvider>
   );
 }

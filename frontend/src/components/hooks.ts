@@ -28,11 +28,12 @@ export function useMinWidth(width: number): boolean {
   const query = `(min-width: ${width}px)`;
   return useSyncExternalStore(
     (cb) => {
+      if (typeof window.matchMedia !== "function") return () => {};
       const m = window.matchMedia(query);
       m.addEventListener("change", cb);
       return () => m.removeEventListener("change", cb);
     },
-    () => window.matchMedia(query).matches,
+    () => typeof window.matchMedia === "function" && window.matchMedia(query).matches,
     () => false,
   );
 }

@@ -1,0 +1,210 @@
+import { expect, test, type Page } from "@playwright/test";
+import { startScriptedHost, type ScriptedHost } from "./support/scriptedHost";
+import { csp, ok, root, screenshot, screensNative, SERVER_NAMES, SUB_URL, type NativeOptions } from "./support/screensNative";
+
+// The frame and the home page, clicked through as a person would, against a scripted native side.
+
+let host: ScriptedHost;
+let native: ReturnType<typeof screensNative>;
+const start = async (options: NativeOptions = {}) => {
+  native = screensNative(options);
+  host = await startScriptedHost({ root, csp, script: (cmd, args) => native.script(cmd, args) });
+};
+test.afterEach(async () => {
+  await host?.close();
+});
+
+const calls = (cmd: string) => host.calls.filter((c) => c.cmd === cmd);
+const nav = (page: Page, name: RegExp) => page.getByRole("navigation").getByRole("button", { name });
+const connect = (page: Page) => page.getByTestId("connect-button");
+
+async function open(page: Page, size = { width: 1040, height: 680 }) {
+  await page.setViewportSize(size);
+  await page.goto(host.url);
+  await expect(page.getByRole("navigation")).toBeVisible();
+}
+
+async function importOnHome(page: Page) {
+  const input = page.getByRole("textbox", { name: "https://127.0.0.1/…" });
+  await input.fill(SUB_URL);
+  await input.press("Enter");
+  await expect(page.getByTestId("server-line")).toContainText("Amsterdam");
+}
+
+async function switchLanguage(page: Page, lang: "ru" | "en") {
+  const state = JSON.parse(native.state ?? "{}") as { settings?: Record<string, unknown> };
+  native.state = JSON.stringify({ ...state, settings: { ...state.settings, lang } });
+  await page.reload();
+  await expect(page.getByRole("navigation")).toBeVisible();
+}
+
+test("import, choose a server, connect and disconnect on the home page; screenshots in both languages", async ({ page }) => {
+  let release: () => void = () => {};
+  await start({
+    overrides: {
+      core_start: () =>
+        new Promise((resolve) => {
+          release = () => resolve(ok({ running: true, mode: "proxy", startedAt: Date.now(), warning: null }));
+        }),
+      core_stop: () => ok(),
+      core_traffic: () => ok({ up: 2048, down: 65_536 }),
+      probe_current: () => ok(73),
+    },
+  });
+  await open(page);
+  await expect(page.getByTestId("onboarding")).toBeVisible();
+  await expect(page.getByTestId("status")).toHaveCount(0);
+  await screenshot(page, "home-onboarding-ru");
+  await importOnHome(page);
+  await expect(page.getByTestId("status")).toHaveText("Не подключено");
+  await screenshot(page, "home-ru");
+
+  // The server line leads to the servers page; a row there chooses the server.
+  await page.getByTestId("server-line").click();
+  await expect(nav(page, /Серверы/)).toHaveAttribute("aria-current", "page");
+  await page.getByText("Frankfurt").first().click();
+  await nav(page, /Главная/).click();
+  await expect(page.getByTestId("server-line")).toContainText("Frankfurt");
+
+  await connect(page).click();
+  await expect(page.getByTestId("status")).toHaveText("Подключение…");
+  await expect(connect(page)).toBeDisabled();
+  release();
+  await expect(page.getByTestId("status")).toHaveText("Подключено");
+  expect(calls("core_start")).toHaveLength(1);
+  expect(calls("core_start")[0]!.args).toMatchObject({ mode: "proxy", socksPort: 10808, systemProxy: true, skipCheck: false });
+  await expect(page.getByTestId("stat-download")).toBeVisible();
+  await expect.poll(() => calls("set_tray").at(-1)?.args).toMatchObject({ labels: { connected: true, tooltip: "Zelvik VPN — Подключено (Frankfurt)" } });
+  await screenshot(page, "home-connected-ru");
+
+  await connect(page).click();
+  await expect(page.getByTestId("status")).toHaveText("Не подключено");
+  expect(calls("core_stop").at(-1)?.args).toEqual({ reconnecting: false });
+  await expect.poll(() => calls("set_tray").at(-1)?.args).toMatchObject({ labels: { connected: false, toggle: "Подключить" } });
+
+  await switchLanguage(page, "en");
+  await expect(page.getByTestId("status")).toHaveText("Disconnected");
+  await expect.poll(() => calls("set_tray").at(-1)?.args).toMatchObject({ labels: { tooltip: "Zelvik VPN — Disconnected", show: "Open Zelvik VPN" } });
+  await screenshot(page, "home-en");
+  for (const [name, pageName] of [
+    ["servers", /Servers/],
+    ["telegram", /Telegram/],
+    ["diagnostics", /Diagnostics/],
+    ["settings", /Settings/],
+  ] as const) {
+    await nav(page, pageName).click();
+    await screenshot(page, `${name}-en`);
+  }
+  await switchLanguage(page, "ru");
+  for (const [name, pageName] of [
+    ["servers", /Серверы/],
+    ["telegram", /Telegram/],
+    ["diagnostics", /Диагностика/],
+    ["settings", /Настройки/],
+  ] as const) {
+    await nav(page, pageName).click();
+    await screenshot(page, `${name}-ru`);
+  }
+});
+
+test("compact and back: the window call comes first, the layout follows, a failure keeps the layout", async ({ page }) => {
+  let refuse = false;
+  await start({ overrides: { set_compact: () => (refuse ? { ok: false, value: null } : ok()) } });
+  await open(page);
+  await importOnHome(page);
+  await expect(page.getByTitle("Развернуть", { exact: true })).toBeVisible();
+  const toggle = page.getByRole("button", { name: "Мини" });
+  await expect(toggle).toHaveAttribute("title", "Компактный режим");
+  await toggle.click();
+  await expect(page.getByRole("button", { name: "Развернуть", exact: true })).toHaveAttribute("title", "Обычный размер");
+  expect(calls("set_compact").map((c) => c.args)).toEqual([{ compact: true }]);
+  await page.setViewportSize({ width: 384, height: 566 });
+  await expect(page.getByRole("navigation")).toHaveCount(0);
+  // No maximise button in compact mode: "Развернуть" is now only the toggle, titled otherwise.
+  await expect(page.getByTitle("Развернуть", { exact: true })).toHaveCount(0);
+
+  // The server drop-down: keys open it, a letter finds a server, Enter chooses it.
+  const choice = page.getByTestId("server-choice");
+  await choice.focus();
+  await choice.press("ArrowDown");
+  await expect(page.getByRole("listbox")).toBeVisible();
+  await choice.press("h");
+  await choice.press("Enter");
+  await expect(page.getByRole("listbox")).toHaveCount(0);
+  await expect(choice).toContainText("Helsinki");
+  await screenshot(page, "compact-ru");
+
+  refuse = true;
+  await page.getByRole("button", { name: "Развернуть", exact: true }).click();
+  await expect(page.getByRole("alert")).toHaveText("Не удалось изменить размер окна.");
+  await expect(page.getByRole("navigation")).toHaveCount(0);
+  refuse = false;
+  await page.getByRole("button", { name: "Развернуть", exact: true }).click();
+  await page.setViewportSize({ width: 1040, height: 680 });
+  await expect(page.getByRole("navigation")).toBeVisible();
+  expect(calls("set_compact").map((c) => c.args)).toEqual([{ compact: true }, { compact: false }, { compact: false }]);
+
+  await switchLanguage(page, "en");
+  await page.getByRole("button", { name: "Mini", exact: true }).click();
+  await page.setViewportSize({ width: 384, height: 566 });
+  await expect(page.getByRole("button", { name: "Restore" })).toHaveAttribute("title", "Restore window");
+  await screenshot(page, "compact-en");
+});
+
+test("the update card: found by the first quiet check, snoozed by Later, installed with the connection stopped", async ({ page }) => {
+  await page.clock.install();
+  await start({
+    overrides: {
+      updater_enabled: () => ok(true),
+      updater_check: () => ok({ version: "1.2.0", currentVersion: "1.0.11" }),
+      updater_download: () => ok(),
+      updater_install: () => ({ ok: false, value: "signature" }),
+    },
+  });
+  await open(page);
+  await expect(page.getByTestId("update-card")).toHaveCount(0);
+  await page.clock.runFor(10_000);
+  const card = page.getByTestId("update-card");
+  await expect(card).toContainText("Доступна новая версия 1.2.0");
+  await expect(card).toContainText("Zelvik VPN 1.0.11 → 1.2.0");
+  await screenshot(page, "update-card-ru");
+  expect(calls("updater_check")).toHaveLength(1);
+
+  await card.getByRole("button", { name: "Позже" }).click();
+  await expect(card).toHaveCount(0);
+  await page.clock.runFor(86_400_000 + 1_000);
+  await expect(page.getByTestId("update-card")).toBeVisible();
+
+  await page.getByRole("button", { name: "Установить и перезапустить" }).click();
+  await expect(page.getByRole("alert")).toHaveText("Не удалось обновить приложение. Попробуйте позже.");
+  expect(calls("updater_download")).toHaveLength(1);
+  expect(calls("updater_install")).toHaveLength(1);
+  await expect(page.getByRole("button", { name: "Установить и перезапустить" })).toBeEnabled();
+});
+
+test("every control of the frame is reached with Tab and shows where the focus is", async ({ page }) => {
+  await start();
+  await open(page);
+  await importOnHome(page);
+  const reached: string[] = [];
+  for (let i = 0; i < 14; i++) {
+    await page.keyboard.press("Tab");
+    const focus = await page.evaluate(() => {
+      const el = document.activeElement as HTMLElement | null;
+      if (!el || el === document.body) return null;
+      const style = getComputedStyle(el);
+      return { name: el.getAttribute("aria-label") ?? el.getAttribute("title") ?? el.textContent?.trim() ?? "", ring: style.boxShadow !== "none" || style.outlineStyle !== "none" };
+    });
+    if (!focus) continue;
+    expect(focus.ring, `focus ring on ${focus.name}`).toBe(true);
+    reached.push(focus.name);
+  }
+  for (const name of ["Компактный режим", "Свернуть", "Закрыть", "Главная", "Серверы", "Настройки"]) {
+    expect(reached.some((r) => r.includes(name)), `${name} in ${reached.join(" | ")}`).toBe(true);
+  }
+  // Enter on a focused navigation item opens its page.
+  await nav(page, /Диагностика/).focus();
+  await page.keyboard.press("Enter");
+  await expect(nav(page, /Диагностика/)).toHaveAttribute("aria-current", "page");
+  expect(SERVER_NAMES.length).toBe(3);
+});
