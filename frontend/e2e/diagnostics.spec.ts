@@ -1,6 +1,6 @@
 import { expect, test } from "@playwright/test";
 import { startScriptedHost, type ScriptedHost } from "./support/scriptedHost";
-import { csp, nav, ok, openPage, root, screensNative, screenshot } from "./support/screensNative";
+import { csp, fail, nav, ok, openPage, root, screensNative, screenshot } from "./support/screensNative";
 
 // The diagnostics page: one check run, its rows, and the report for support.
 let host: ScriptedHost;
@@ -77,4 +77,22 @@ test("failed checks read as not checked, TUN rights show in TUN mode, and a refu
   await expect(report).toHaveValue(/^Подключение — Отключено\n/);
   await expect(report).toHaveAttribute("readonly", "");
   await expect(page.getByText("Отчёт скопирован")).toHaveCount(0);
+});
+
+test("the check finds an update quietly and the update button starts its download", async ({ page }) => {
+  const native = screensNative({
+    overrides: {
+      ...answers,
+      updater_enabled: () => ok(true),
+      updater_check: () => ok({ version: "1.2.0", currentVersion: "1.0.11" }),
+      updater_download: () => fail("offline"),
+    },
+  });
+  host = await startScriptedHost({ root, csp, script: native.script });
+  await openPage(page, host.url);
+  await nav(page, "Диагностика").click();
+  await page.getByRole("button", { name: "Проверить", exact: true }).click();
+  await page.getByRole("button", { name: "Доступно обновление" }).click();
+  await expect.poll(() => host.calls.some((c) => c.cmd === "updater_download")).toBe(true);
+  await expect(page.getByText("Не удалось обновить приложение. Попробуйте позже.")).toBeVisible();
 });

@@ -1,17 +1,8 @@
+import type { UpdateMembers } from "../../runtime/pageFlows";
 import type { StoreState } from "../../store";
 
-// The update state and operations as the pages use them. They belong to the update flow of the
-// store; until a store carries them, the updater reads as not enabled.
-interface UpdateMembers {
-  updaterEnabled: boolean;
-  update: { version: string; currentVersion: string } | null;
-  lastUpdateCheck: "latest" | "error" | null;
-  updatePhase: "idle" | "checking" | "downloading" | "installing";
-  checkUpdates(): Promise<void>;
-  refreshUpdateStatus(): Promise<void>;
-  installUpdate(): Promise<void>;
-}
-
+// The update state and operations as the pages use them. They come from the update flow that rides
+// on the store; a store without it reads as an updater that is not enabled.
 export interface UpdatesView {
   enabled: boolean;
   phase: UpdateMembers["updatePhase"];
@@ -21,11 +12,12 @@ export interface UpdatesView {
   check(): void;
   // A quiet check, as part of the diagnostics.
   refresh(): Promise<void>;
+  // Starts the download and install of the update found.
   install(): void;
 }
 
 export function updatesFrom(state: StoreState): UpdatesView {
-  const u = state as unknown as Partial<UpdateMembers>;
+  const u = state as StoreState & Partial<UpdateMembers>;
   return {
     enabled: u.updaterEnabled === true,
     phase: u.updatePhase ?? "idle",

@@ -1,5 +1,5 @@
 import { buildConfig } from "../../config/build";
-import { supportLink } from "../../logic/pages/links";
+import { supportLink } from "../../logic/ui/links";
 import { pick, SETTINGS } from "../../logic/pages/texts";
 import { useStore } from "../../store";
 import { updatesFrom } from "../diagnostics/updates";

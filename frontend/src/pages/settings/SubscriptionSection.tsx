@@ -3,7 +3,7 @@ import { DropDown } from "../../components/DropDown";
 import { buildConfig } from "../../config/build";
 import type { RefreshSetting } from "../../logic/state/settings";
 import { maskSubscriptionUrl, SUB_DELETE_CONFIRM_MS } from "../../logic/pages/settings";
-import { isWebLink } from "../../logic/pages/links";
+import { cabinetLink } from "../../logic/ui/links";
 import { pick, SETTINGS } from "../../logic/pages/texts";
 import { useStore, type StoreState } from "../../store";
 import { usePageServices } from "../services";
@@ -42,7 +42,7 @@ function ProfileControls({ s }: { s: StoreState }) {
   const [editing, setEditing] = useState(false);
   const profile = s.profile!;
   const masked = maskSubscriptionUrl(profile.url);
-  const cabinet = profile.meta.webPageUrl;
+  const cabinet = cabinetLink(profile.meta.webPageUrl);
   const renewLink = buildConfig.bot.subscriptionLink || buildConfig.bot.link;
   return (
     <>
@@ -69,7 +69,7 @@ function ProfileControls({ s }: { s: StoreState }) {
           <button type="button" className="btn small" onClick={() => s.openUrl(renewLink)}>
             {s.t("renew")}
           </button>
-          {cabinet && isWebLink(cabinet) && (
+          {cabinet && (
             <button type="button" className="btn small" onClick={() => s.openUrl(cabinet)}>
               {s.t("open_cabinet")}
             </button>
