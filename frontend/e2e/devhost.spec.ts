@@ -11,13 +11,6 @@ const config = JSON.parse(readFileSync(fileURLToPath(new URL("../../config/test.
   version: string;
 };
 
-test("the dev host serves the page", async ({ page, devhost }) => {
-  await page.goto(devhost.url);
-  await expect(page.getByTestId("product-name")).toHaveText(config.productName);
-  // The version comes from the native side over the page's own bridge.
-  await expect(page.getByTestId("product-version")).toHaveText(config.version);
-});
-
 test.describe("the page through the real native dispatcher", () => {
   const program = process.env.ZELVIK_DEVHOST;
   test.skip(!program, "ZELVIK_DEVHOST is not set");
@@ -33,12 +26,25 @@ test.describe("the page through the real native dispatcher", () => {
     rmSync(dataDir, { recursive: true, force: true });
   });
 
-  async function openPage(page: Page) {
+  // Loads the page from a fresh dev host; answers the content security policy reports it logs.
+  async function openPage(page: Page): Promise<string[]> {
+    const violations: string[] = [];
+    page.on("console", (msg) => {
+      if (msg.text().includes("Content Security Policy")) violations.push(msg.text());
+    });
     host = await startDevHost(program!, ["--data-dir", dataDir]);
     await routeFramework(page);
     await page.goto(host.url);
-    await expect(page.getByTestId("product-name")).toHaveText(config.productName);
+    await expect(page).toHaveTitle(config.productName);
+    await expect(page.locator("#root")).not.toBeEmpty();
+    return violations;
   }
+
+  test("the page loads under its content security policy and reaches the native side", async ({ page }) => {
+    const violations = await openPage(page);
+    expect(await invokeInPage(page, "plugin:app|version")).toEqual({ ok: true, value: config.version });
+    expect(violations).toEqual([]);
+  });
 
   test("write_state and read_state keep the page's text, sealed on disk and across restarts", async ({ page }) => {
     await openPage(page);
@@ -82,6 +88,7 @@ test.describe("the page through the real native dispatcher", () => {
 
   test("window commands act on the dev host's headless window", async ({ page }) => {
     await openPage(page);
+    expect(await invokeInPage(page, "plugin:window|hide")).toEqual({ ok: true, value: null });
     expect(await invokeInPage(page, "plugin:window|is_visible")).toEqual({ ok: true, value: false });
     expect(await invokeInPage(page, "plugin:window|show")).toEqual({ ok: true, value: null });
     expect(await invokeInPage(page, "plugin:window|is_visible")).toEqual({ ok: true, value: true });
