@@ -35,6 +35,10 @@ public:
   void set_min_size(int, int) override {}
   void set_resizable(bool) override {}
   void set_always_on_top(bool) override {}
+  void set_maximizable(bool) override {}
+  std::optional<fw::MonitorInfo> current_monitor() const override { return std::nullopt; }
+  std::vector<fw::MonitorInfo> monitors() const override { return {}; }
+  double scale_factor() const override { return 1.0; }
 };
 
 struct Answer {
