@@ -15,19 +15,28 @@ using lib::Answer;
 namespace {
 
 // Waits for the dialog's answer without holding a thread: the completion resumes the task on its
-// own executor.
-fw::Task<Result<std::optional<std::string>>> ask_dialog(platform::ExecutableDialog& dialog) {
-  using Outcome = Result<std::optional<std::string>>;
-  co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(Outcome)>(
-      [&dialog](auto handler) {
-        auto ex = asio::get_associated_executor(handler);
-        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-        dialog.choose([shared, ex](Outcome r) mutable {
-          asio::post(ex,
-                     [shared, r = std::move(r)]() mutable { std::move (*shared)(std::move(r)); });
-        });
-      },
-      asio::use_awaitable);
+// own executor. The picked path is checked where the dialog answers (a few file look-ups). The
+// answer crosses the resumption as a shared pointer: g++ 12 relocates values through that
+// boundary bitwise, which breaks short strings.
+using Picked = Result<std::optional<std::string>>;
+
+fw::Task<std::shared_ptr<const Picked>> ask_dialog(platform::ExecutableDialog& dialog) {
+  auto initiate = [&dialog](auto handler) {
+    auto ex = asio::get_associated_executor(handler);
+    auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+    dialog.choose([shared, ex](Picked r) mutable {
+      if (r && *r) {
+        auto path = finish_chosen_path(**r, system_path_queries());
+        r = path ? Picked(std::optional<std::string>(*path)) : Picked(fail(path.error()));
+      }
+      auto answer = std::make_shared<const Picked>(std::move(r));
+      asio::post(ex, [shared, answer]() mutable { std::move (*shared)(answer); });
+    });
+  };
+  auto answer =
+      asio::async_initiate<const asio::use_awaitable_t<>&, void(std::shared_ptr<const Picked>)>(
+          std::move(initiate), asio::use_awaitable);
+  co_return co_await std::move(answer);
 }
 
 } // namespace
@@ -37,11 +46,13 @@ void register_picker_commands(lib::CommandTable& table) {
              [](const lib::CommandInput& in) -> Result<lib::Body> {
                ZV_TRY(auto shell, in.state<lib::ShellPlatform>("shell"));
                return lib::async_body([shell, &app = in.app]() -> fw::Task<Answer> {
-                 auto names = co_await app.runtime().run_blocking(
-                     [shell]() -> Result<std::vector<std::string>> {
-                       ZV_TRY(auto snap, shell->process_tools->snapshot());
-                       return running_application_names(snap, shell->processes->current_pid());
-                     });
+                 // Jobs capture by reference only: g++ 12 copies a coroutine's by-value
+                 // parameter bitwise, which breaks captures that own memory.
+                 auto job = [&shell]() -> Result<std::vector<std::string>> {
+                   ZV_TRY(auto snap, shell->process_tools->snapshot());
+                   return running_application_names(snap, shell->processes->current_pid());
+                 };
+                 auto names = co_await app.runtime().run_blocking(std::move(job));
                  if (!names)
                    co_return lib::failure();
                  co_return lib::ok(OJson(*names));
@@ -54,16 +65,13 @@ void register_picker_commands(lib::CommandTable& table) {
                    [shell, &app = in.app, window = in.window]() -> fw::Task<Answer> {
                      if (!shell->dialog || !app.window(window))
                        co_return lib::failure();
-                     auto picked = co_await ask_dialog(*shell->dialog);
-                     if (!picked)
-                       co_return lib::failure();
+                     auto asking = ask_dialog(*shell->dialog);
+                     auto picked = co_await std::move(asking);
                      if (!*picked)
-                       co_return lib::ok();
-                     auto path = co_await app.runtime().run_blocking(
-                         [p = **picked] { return finish_chosen_path(p, system_path_queries()); });
-                     if (!path)
                        co_return lib::failure();
-                     co_return lib::ok(OJson(*path));
+                     if (!**picked)
+                       co_return lib::ok();
+                     co_return lib::ok(OJson(***picked));
                    });
              }});
 }

@@ -37,7 +37,8 @@ void register_window_commands(Application& app) {
       call.reply->err(OJson("no window " + call.window));
       return;
     }
-    call.reply->ok(w->is_visible());
+    // Shown on screen: mapped and not minimised.
+    call.reply->ok(w->is_visible() && !w->is_minimized());
   });
   app.bridge().add_plugin_command("plugin:app|version",
                                   [&app](Call& call) { call.reply->ok(app.config().version); });

@@ -3,7 +3,7 @@
 //   "plugin:window|minimize", "plugin:window|toggle_maximize", "plugin:window|close",
 //   "plugin:window|hide", "plugin:window|show", "plugin:window|start_dragging",
 //   "plugin:window|set_focus"                   -> null
-//   "plugin:window|is_visible"                  -> boolean
+//   "plugin:window|is_visible"                  -> boolean: shown and not minimised
 //   "plugin:app|version"                        -> the product version text
 // Each window command acts on the calling window (Call::window); a call from a window the
 // application does not know fails. Host-neutral: the GTK client and the dev host both use it.
