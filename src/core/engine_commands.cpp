@@ -169,6 +169,9 @@ std::shared_ptr<CoreManager> make_core_manager(fw::Application& app,
       assets_dir(paths.resources.empty() ? std::nullopt : std::optional<fs::path>(paths.resources),
                  dev_assets);
   env.probe_endpoints = app.config().probe_endpoints;
+  // The connectivity check trusts what every other request of the client trusts (the dev host's
+  // --ca-file in tests; empty means the system's roots).
+  env.check_seams.ca_file = paths.ca_file.string();
   env.routes = platform::make_system_route_query();
   env.resolver = platform::make_system_resolver();
   return std::make_shared<CoreManager>(std::move(env));
