@@ -53,6 +53,7 @@ test("every setting is changed by the user and kept after a reload", async ({ pa
   await apps.getByRole("button", { name: "Скрыть процессы" }).click();
   await apps.getByRole("button", { name: "Убрать picked.exe" }).click();
   await screenshot(page, "settings-apps-ru");
+  await section(page, "Подключение").scrollIntoViewIfNeeded();
 
   const conn = section(page, "Подключение");
   await conn.getByRole("radio", { name: "Весь трафик" }).click();
@@ -67,6 +68,7 @@ test("every setting is changed by the user and kept after a reload", async ({ pa
   await conn.getByRole("switch", { name: "Доступ из локальной сети" }).click();
   await conn.getByRole("switch", { name: "Защита от утечки DNS" }).click();
 
+  await screenshot(page, "settings-connection-ru");
   await section(page, "Zapret").getByRole("combobox", { name: "Профиль Zapret" }).click();
   await page.getByRole("option", { name: "general" }).click();
 
@@ -111,7 +113,18 @@ test("every setting is changed by the user and kept after a reload", async ({ pa
 });
 
 test("the subscription shows masked, is changed through a masked field, and is deleted on a second press", async ({ page }) => {
-  const native = screensNative();
+  const base = screensNative();
+  const native = screensNative({
+    overrides: {
+      // The subscription names a Telegram chat for support and a cabinet that is not a web page.
+      fetch_subscription: async (args) => {
+        const answer = (await base.script("fetch_subscription", args)) as { ok: true; value: { headers: Record<string, string> } };
+        answer.value.headers["support-url"] = "tg://resolve?domain=zelvik_help";
+        answer.value.headers["profile-web-page-url"] = "http://cabinet.example";
+        return answer;
+      },
+    },
+  });
   host = await startScriptedHost({ root, csp, script: native.script });
   await openPage(page, host.url);
   await addSubscription(page);
@@ -119,6 +132,9 @@ test("the subscription shows masked, is changed through a masked field, and is d
   const sub = section(page, "Подписка");
   await expect(sub.getByTestId("sub-url")).toHaveText("https://127.0.0.1/sub/abcd••••••");
   await expect(page.getByText(SUB_URL)).toHaveCount(0);
+  await expect(sub.getByRole("button", { name: "Личный кабинет" })).toHaveCount(0);
+  await section(page, "О приложении").getByRole("button", { name: "Поддержка" }).click();
+  await expect.poll(() => native.opened).toEqual(["tg://resolve?domain=zelvik_help"]);
   await sub.getByRole("button", { name: "Изменить" }).click();
   const field = sub.getByRole("textbox", { name: "Подписка" });
   await expect(field).toHaveAttribute("type", "password");
@@ -171,6 +187,20 @@ test("a device other than Windows has no application routes, DNS leak, Zapret or
   await expect(page.getByRole("switch", { name: "Защита от утечки DNS" })).toHaveCount(0);
   await expect(page.getByRole("switch", { name: "Запускать от имени администратора" })).toHaveCount(0);
   await expect(page.getByTestId("device-id")).toHaveText("e2e-hwid-0001");
+  // The language choice by keyboard: arrows move the choice, the focus ring shows where.
+  const russian = page.getByRole("radio", { name: "Русский" });
+  await russian.focus();
+  await page.keyboard.press("ArrowRight");
+  const english = page.getByRole("radio", { name: "English" });
+  await expect(english).toBeFocused();
+  await expect(english).toHaveAttribute("aria-checked", "true");
+  expect(await english.evaluate((el) => getComputedStyle(el).boxShadow)).not.toBe("none");
+  await page.getByText("Components and licenses").click();
+  await page.getByText("Manrope — The Manrope Project Authors").scrollIntoViewIfNeeded();
+  await screenshot(page, "settings-about-en");
+  await english.focus();
+  await page.keyboard.press("ArrowLeft");
+  await expect(russian).toHaveAttribute("aria-checked", "true");
   await page.getByRole("button", { name: "Настроить прокси Telegram" }).click();
   await expect(page.getByRole("heading", { name: "Прокси Telegram" })).toBeVisible();
 });

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { supportTarget } from "./links";
 import { addApp, appEntryParts, filterProcesses, maskSubscriptionUrl, processListStale, socksPortFromInput } from "./settings";
 
 describe("maskSubscriptionUrl", () => {
@@ -62,5 +63,18 @@ describe("process picker", () => {
 
   it("searches in any case", () => {
     expect(filterProcesses(["Discord.exe", "steam.exe", "C:/x/DISCO.exe"], "disc")).toEqual(["Discord.exe", "C:/x/DISCO.exe"]);
+  });
+});
+
+describe("support link", () => {
+  it.each([
+    [undefined, { via: "web", url: "https://bot.example/b" }],
+    ["https://help.example/chat", { via: "web", url: "https://help.example/chat" }],
+    ["tg://resolve?domain=zelvik_help", { via: "opener", url: "tg://resolve?domain=zelvik_help" }],
+    ["mailto:help@example.com", { via: "web", url: "https://bot.example/b" }],
+    ["http://help.example", { via: "web", url: "https://bot.example/b" }],
+    ["https://user:pw@help.example", { via: "web", url: "https://bot.example/b" }],
+  ])("%s leads to %j", (url, target) => {
+    expect(supportTarget(url, "https://bot.example/b")).toEqual(target);
   });
 });

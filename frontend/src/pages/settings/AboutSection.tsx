@@ -1,5 +1,5 @@
 import { buildConfig } from "../../config/build";
-import { supportLink } from "../../logic/ui/links";
+import { supportTarget } from "../../logic/pages/links";
 import { pick, SETTINGS } from "../../logic/pages/texts";
 import { useStore } from "../../store";
 import { updatesFrom } from "../diagnostics/updates";
@@ -9,11 +9,16 @@ import { Row } from "./rows";
 
 // Version, device identity, updates, support, quitting and the component licences.
 export function AboutSection() {
-  const { commands } = usePageServices();
+  const { commands, openLink } = usePageServices();
   const s = useStore((state) => state);
   const { t } = s;
   const lang = s.settings.lang;
   const updates = updatesFrom(s);
+  const support = () => {
+    const target = supportTarget(s.profile?.meta.supportUrl, buildConfig.bot.link);
+    if (target.via === "web") s.openUrl(target.url);
+    else openLink(target.url).catch(() => s.toast("error", t("err_generic")));
+  };
   return (
     <section className="card settings-section" aria-labelledby="set-about">
       <h2 id="set-about">{t("set_about")}</h2>
@@ -31,7 +36,7 @@ export function AboutSection() {
             {t(updates.phase === "checking" ? "upd_checking" : "upd_check")}
           </button>
         )}
-        <button type="button" className="btn small" onClick={() => s.openUrl(supportLink(s.profile?.meta.supportUrl, buildConfig.bot.link))}>
+        <button type="button" className="btn small" onClick={support}>
           {t("support")}
         </button>
         <button type="button" className="btn small danger" onClick={() => void commands.quit().catch(() => s.toast("error", t("err_generic")))}>
