@@ -77,3 +77,34 @@ test("the list is usable with the keyboard alone, with the focus visible", async
   await page.keyboard.press("Space");
   await expect(second).toHaveAttribute("aria-checked", "true");
 });
+
+test("choosing another server while connected reconnects to it; rows wait while the connection changes", async ({ page }) => {
+  let release: (() => void) | null = null;
+  native = screensNative({
+    overrides: {
+      core_stop: () => ok(),
+      core_start: (args) =>
+        new Promise((resolve) => {
+          release = () => resolve(ok({ running: true, mode: args.mode, startedAt: Date.now(), warning: null }));
+        }),
+    },
+  });
+  await host.close();
+  host = await startScriptedHost({ root, csp, script: (cmd, args) => native.script(cmd, args) });
+  await openPage(page, host.url);
+  await addSubscription(page);
+  await page.getByRole("button", { name: "Подключить" }).click();
+  await expect.poll(() => release !== null).toBe(true);
+  release!();
+  await nav(page, "Серверы").click();
+  const rows = page.getByRole("radio");
+  await rows.nth(2).click();
+  await expect(rows.nth(0)).toBeDisabled();
+  await expect(page.getByRole("button", { name: "Выбрать быстрый" })).toBeDisabled();
+  const starts = () => host.calls.filter((c) => c.cmd === "core_start").length;
+  await expect.poll(starts).toBe(2);
+  release!();
+  await expect(rows.nth(0)).toBeEnabled();
+  await expect(rows.nth(2)).toHaveAttribute("aria-checked", "true");
+  expect(host.calls.filter((c) => c.cmd === "core_stop").map((c) => c.args)).toContainEqual({ reconnecting: true });
+});
