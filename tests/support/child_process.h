@@ -22,6 +22,7 @@ public:
   // The exit status as waitpid reports it.
   int wait();
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
 private:
   pid_t pid_ = -1;
