@@ -4,7 +4,9 @@ import { chromiumArgs, chromiumPath } from "./browser";
 export default defineConfig({
   testDir: ".",
   testMatch: "**/*.spec.ts",
-  outputDir: "../test-results",
+  // Playwright empties its output folder at every start; screenshots live beside it, in
+  // test-results/screenshots, so that one run keeps those of every spec.
+  outputDir: "../test-results/playwright",
   fullyParallel: true,
   forbidOnly: !!process.env.CI,
   retries: 0,
