@@ -22,16 +22,17 @@ test.afterEach(async () => {
   await host.close();
 });
 
-test("the page shows the product name and the version from the bridge, under the content security policy", async ({ page }) => {
+test("the page starts into its frame with a bridge that answers only the version, under the content security policy", async ({ page }) => {
   const violations: string[] = [];
   page.on("console", (msg) => {
     if (msg.type() === "error") violations.push(msg.text());
   });
   await page.goto(host.url);
   await expect(page).toHaveTitle("Zelvik VPN");
-  await expect(page.getByTestId("product-name")).toHaveText(config.productName);
-  await expect(page.getByTestId("product-version")).toHaveText("9.9.9-scripted");
-  expect(host.calls).toEqual([{ cmd: "plugin:app|version", args: {} }]);
+  // Every other command fails here: the page still leaves its splash for the frame.
+  await expect(page.getByRole("navigation")).toBeVisible();
+  await expect(page.locator(".titlebar-title")).toHaveText(config.productName);
+  await expect(page.getByTestId("splash")).toHaveCount(0);
   expect(violations).toEqual([]);
 });
 
