@@ -1,5 +1,7 @@
 #include "framework/bridge.h"
 
+#include <cstdio>
+
 namespace zelvik::fw {
 
 ReplyChannel::~ReplyChannel() {
@@ -53,6 +55,10 @@ std::string not_found_failure(std::string_view name) {
   return "command " + std::string(name) + " not found";
 }
 
+std::string abnormal_end_failure(std::string_view name) {
+  return "command " + std::string(name) + " ended abnormally";
+}
+
 void Bridge::set_dispatcher(Dispatcher d) {
   std::lock_guard lk(m_);
   dispatcher_ = std::move(d);
@@ -72,13 +78,25 @@ void Bridge::route(Call call) {
       plugin = it->second;
     dispatcher = dispatcher_;
   }
-  if (plugin) {
-    plugin(call);
-    return;
+  // The transports call this from a GTK signal handler or an io_context handler: an exception
+  // must not leave here. A call whose handler threw is answered as a framework failure (unless
+  // the handler answered before it threw).
+  try {
+    if (plugin) {
+      plugin(call);
+      return;
+    }
+    if (dispatcher && dispatcher(call))
+      return;
+    call.reply->err(OJson(not_found_failure(call.name)));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelvik: call %s ended with an exception: %s\n", call.name.c_str(),
+                 e.what());
+    call.reply->err(OJson(abnormal_end_failure(call.name)));
+  } catch (...) {
+    std::fprintf(stderr, "zelvik: call %s ended with an exception\n", call.name.c_str());
+    call.reply->err(OJson(abnormal_end_failure(call.name)));
   }
-  if (dispatcher && dispatcher(call))
-    return;
-  call.reply->err(OJson(not_found_failure(call.name)));
 }
 
 void Bridge::handle_message(std::string_view text, const std::string& window,

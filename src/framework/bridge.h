@@ -69,7 +69,8 @@ public:
   void set_dispatcher(Dispatcher d);
   void add_plugin_command(std::string name, PluginHandler h);
 
-  // Routes one call: plug-in commands first, then the dispatcher, else "not found".
+  // Routes one call: plug-in commands first, then the dispatcher, else "not found". Never throws:
+  // a handler that throws gets its call answered as a failure.
   void route(Call call);
 
   // Parses one message from a page and routes it; `send` carries the reply text back to that page.
@@ -92,5 +93,6 @@ private:
 
 // The wording of framework failures is ours; the page only shows them as failed calls.
 std::string not_found_failure(std::string_view name);
+std::string abnormal_end_failure(std::string_view name);
 
 } // namespace zelvik::fw
