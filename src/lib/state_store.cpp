@@ -41,9 +41,10 @@ Result<util::SecureBytes> dpapi_crypt(platform::ProtectedData& sealing,
 
 namespace {
 
-// The whole file, or nullopt when it does not exist.
+// The whole file, or nullopt when it does not exist. A link in place of the file and a file over
+// the cap are refused; neither is changed.
 Result<std::optional<std::vector<std::uint8_t>>> read_whole(const fs::path& p) {
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     if (errno == ENOENT)
       return std::optional<std::vector<std::uint8_t>>();
@@ -54,6 +55,10 @@ Result<std::optional<std::vector<std::uint8_t>>> read_whole(const fs::path& p) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return fail(p.string() + " is not a regular file");
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxStateFileSize) {
+    ::close(fd);
+    return fail(p.string() + " is too large");
   }
   content.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t buf[65536];
@@ -68,6 +73,10 @@ Result<std::optional<std::vector<std::uint8_t>>> read_whole(const fs::path& p) {
     }
     if (n == 0)
       break;
+    if (content.size() + static_cast<std::size_t>(n) > kMaxStateFileSize) { // grew meanwhile
+      ::close(fd);
+      return fail(p.string() + " is too large");
+    }
     content.insert(content.end(), buf, buf + n);
   }
   ::close(fd);

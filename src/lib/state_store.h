@@ -23,6 +23,8 @@ namespace zelvik::lib {
 inline constexpr std::string_view kStateHeader = "zelvik-dpapi-v1\n";
 inline constexpr std::string_view kStateFileName = "state.json";
 inline constexpr std::string_view kLegacyStateTemp = "state.json.tmp";
+// A larger state.json is refused when read (the page's state is far smaller).
+inline constexpr std::uint64_t kMaxStateFileSize = 64ull << 20;
 inline constexpr std::string_view kReadStateFailure = "Не удалось открыть сохранённые настройки.";
 inline constexpr std::string_view kWriteStateFailure = "Не удалось сохранить настройки.";
 
@@ -45,7 +47,8 @@ Status check_crypt_size(std::uint64_t size);
 Result<util::SecureBytes> dpapi_crypt(platform::ProtectedData& sealing,
                                       std::span<const std::uint8_t> bytes, bool protect);
 
-// The stored text, or nullopt when no state was stored yet. Failures carry the cause for logs;
+// The stored text, or nullopt when no state was stored yet. A symbolic link named state.json, or a
+// file over kMaxStateFileSize, is a failure and stays as it is. Failures carry the cause for logs;
 // the command answers its own text.
 Result<std::optional<std::string>> read_state(const StateStorage& storage);
 

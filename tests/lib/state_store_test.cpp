@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 #include "util/aes_gcm.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -99,6 +100,43 @@ TEST(StateStore, ReadTable) {
     else
       EXPECT_FALSE(fs::exists(s.file()));
   }
+}
+
+TEST(StateStore, LinkOrOversizedFileIsRefusedAndKept) {
+  Store s;
+  fs::create_directories(s.data);
+  write_file(s.dir / "elsewhere.json", R"({"a":1})");
+  struct Row {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Row rows[] = {
+      {"symbolic link", [&] { fs::create_symlink(s.dir / "elsewhere.json", s.file()); }},
+      {"one byte over the cap",
+       [&] {
+         write_file(s.file(), "{}");
+         fs::resize_file(s.file(), lib::kMaxStateFileSize + 1); // sparse, costs no disk
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(s.file());
+    row.make();
+    const auto before = fs::symlink_status(s.file());
+    const auto size = fs::is_symlink(before) ? 0 : fs::file_size(s.file());
+    EXPECT_FALSE(lib::read_state(s.storage()));
+    EXPECT_EQ(fs::symlink_status(s.file()).type(), before.type());
+    if (!fs::is_symlink(before))
+      EXPECT_EQ(fs::file_size(s.file()), size);
+  }
+  EXPECT_EQ(read_file(s.dir / "elsewhere.json"), R"({"a":1})");
+  // A file of exactly the cap is still read.
+  fs::remove(s.file());
+  write_file(s.file(), "{}");
+  fs::resize_file(s.file(), lib::kMaxStateFileSize);
+  auto at_cap = lib::read_state(s.storage());
+  ASSERT_TRUE(at_cap && *at_cap);
+  EXPECT_EQ((*at_cap)->size(), lib::kMaxStateFileSize);
 }
 
 TEST(StateStore, FolderThatCannotBeCreatedFailsBoth) {
