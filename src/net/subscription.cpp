@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 
 namespace zelvik::net {
@@ -27,7 +28,14 @@ std::optional<std::string> validate_subscription_url(std::string_view url,
   std::optional<int> want_port;
   if (const auto colon = want_host.rfind(':');
       colon != std::string::npos && want_host.find(':') == colon) {
-    want_port = std::stoi(want_host.substr(colon + 1));
+    // A port that is not a number in 1..65535 makes the setting accept no host at all.
+    const char* first = want_host.data() + colon + 1;
+    const char* last = want_host.data() + want_host.size();
+    int port = 0;
+    auto [end, ec] = std::from_chars(first, last, port);
+    if (ec != std::errc() || end != last || first == last || port < 1 || port > 65535)
+      return std::nullopt;
+    want_port = port;
     want_host.resize(colon);
   }
   std::string_view path = parts->path;

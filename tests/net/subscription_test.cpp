@@ -46,6 +46,10 @@ TEST(SubscriptionUrl, Table) {
             "https://127.0.0.1:8443/k");
   EXPECT_FALSE(validate_subscription_url("https://127.0.0.1/k", "127.0.0.1:8443"));
   EXPECT_FALSE(validate_subscription_url("https://127.0.0.1:9/k", "127.0.0.1:8443"));
+  // A malformed port in the setting accepts no URL (and throws nothing).
+  for (const char* setting : {"127.0.0.1:abc", "127.0.0.1:", "127.0.0.1:8443x", "127.0.0.1:+8443",
+                              "127.0.0.1:0", "127.0.0.1:70000", "127.0.0.1:99999999999"})
+    EXPECT_FALSE(validate_subscription_url("https://127.0.0.1:8443/k", setting)) << setting;
 }
 
 TEST(SubscriptionHeaders, LetThroughAndValidity) {
