@@ -186,9 +186,14 @@ Result<std::unique_ptr<ChildProcess>, SpawnError> fork_exec(const ProcessSpec& s
     if (::getppid() != parent)
       ::_exit(127); // the client died before the signal was armed
     int err = 0;
-    int null_fd = ::open("/dev/null", O_RDWR);
+    // Close-on-exec, so that only its copies on 1 and 2 reach the program. dup2 onto the same
+    // number keeps the flag, hence the explicit clear on 0..2.
+    int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (::dup2(in[0], 0) < 0 || null_fd < 0 || ::dup2(null_fd, 1) < 0 || ::dup2(null_fd, 2) < 0)
       err = errno ? errno : EIO;
+    for (int fd = 0; !err && fd <= 2; ++fd)
+      if (::fcntl(fd, F_SETFD, 0) != 0)
+        err = errno;
     if (!err && !plan.cwd.empty() && ::chdir(plan.cwd.c_str()) != 0)
       err = errno;
     if (!err) {
