@@ -1,9 +1,10 @@
 #include "core/core_manager.h"
 
 #include "proxy/system_proxy.h"
+#include "util/atomic_file.h"
+#include "util/secure_buffer.h"
 
 #include <condition_variable>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -25,8 +26,7 @@ void OwnedDir::reset(std::optional<fs::path> dir) {
 }
 
 void write_core_pid(const fs::path& path, std::uint32_t pid) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << pid;
+  (void)util::write_file_replacing(path, util::as_bytes(std::to_string(pid)));
 }
 
 struct CoreManager::Shared {

@@ -154,7 +154,8 @@ private:
   std::shared_ptr<Shared> shared_;
 };
 
-// Writes the decimal process id without line end; errors dropped.
+// Replaces the file with the decimal process id without line end (never half-written); errors
+// dropped.
 void write_core_pid(const fs::path& path, std::uint32_t pid);
 
 } // namespace zelvik::core

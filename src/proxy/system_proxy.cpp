@@ -1,5 +1,8 @@
 #include "proxy/system_proxy.h"
 
+#include "util/atomic_file.h"
+#include "util/secure_buffer.h"
+
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -24,17 +27,6 @@ std::optional<std::string> read_text(const fs::path& p) {
   if (in.bad())
     return std::nullopt;
   return s.str();
-}
-
-Status write_text(const fs::path& p, std::string_view text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  if (!out)
-    return fail(std::error_code(errno, std::generic_category()).message());
-  out << text;
-  out.flush();
-  if (!out)
-    return fail(std::error_code(errno, std::generic_category()).message());
-  return {};
 }
 
 } // namespace
@@ -76,7 +68,7 @@ Status enable_system_proxy(const std::optional<fs::path>& data_dir,
   fs::create_directories(marker->parent_path(), ec);
   if (ec)
     return fail(ec.message());
-  ZV_TRY_VOID(write_text(*marker, std::to_string(http_port)));
+  ZV_TRY_VOID(util::write_file_replacing(*marker, util::as_bytes(std::to_string(http_port))));
   if (auto w = store.write_on(http_port); !w) {
     (void)restore_system_proxy(data_dir, store);
     return w;

@@ -272,6 +272,17 @@ TEST(CoreManagerStop, IdleStopRaisesGenerationAndRestoresOnlyWhenFlagged) {
   EXPECT_EQ(m.status().port, 10808);
 }
 
+// The pid file is replaced as a whole (a new file renamed over it), never rewritten in place: a
+// second name of the old file keeps the old content.
+TEST(CorePidFile, IsReplacedNotRewritten) {
+  test::TempDir data;
+  test::write_file(data / "old", "4242424242");
+  std::filesystem::create_hard_link(data / "old", data / "core.pid");
+  write_core_pid(data / "core.pid", 77);
+  EXPECT_EQ(test::read_file(data / "core.pid"), "77");
+  EXPECT_EQ(test::read_file(data / "old"), "4242424242");
+}
+
 TEST(OwnedDirTest, ReplacingOrClearingDeletesTheFolder) {
   test::TempDir root;
   auto a = root / "a", b = root / "b";

@@ -62,6 +62,18 @@ TEST(EnableSystemProxy, Table) {
   EXPECT_EQ(enable_system_proxy(std::nullopt, store, 1).error(), kNoDataDir);
 }
 
+// The marker is replaced as a whole, never rewritten in place: a second name of an old marker
+// keeps the old content.
+TEST(EnableSystemProxy, MarkerIsReplacedNotRewritten) {
+  test::TempDir data;
+  test::write_file(data / "old", "1234567");
+  fs::create_hard_link(data / "old", data / kMarkerName);
+  fakes::FakeProxyStore store;
+  ASSERT_TRUE(enable_system_proxy(data.path(), store, 10809));
+  EXPECT_EQ(test::read_file(data / kMarkerName), "10809");
+  EXPECT_EQ(test::read_file(data / "old"), "1234567");
+}
+
 struct RestoreCase {
   const char* name;
   std::optional<std::string> marker;
