@@ -46,13 +46,11 @@ void register_picker_commands(lib::CommandTable& table) {
              [](const lib::CommandInput& in) -> Result<lib::Body> {
                ZV_TRY(auto shell, in.state<lib::ShellPlatform>("shell"));
                return lib::async_body([shell, &app = in.app]() -> fw::Task<Answer> {
-                 // Jobs capture by reference only: g++ 12 copies a coroutine's by-value
-                 // parameter bitwise, which breaks captures that own memory.
                  auto job = [&shell]() -> Result<std::vector<std::string>> {
                    ZV_TRY(auto snap, shell->process_tools->snapshot());
                    return running_application_names(snap, shell->processes->current_pid());
                  };
-                 auto names = co_await app.runtime().run_blocking(std::move(job));
+                 auto names = co_await app.runtime().run_blocking(job);
                  if (!names)
                    co_return lib::failure();
                  co_return lib::ok(OJson(*names));

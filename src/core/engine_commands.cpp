@@ -26,11 +26,10 @@ OJson tun_support(bool elevated) {
 
 namespace {
 
-// g++ 12 copies class-type parameters of coroutines unreliably (a closure holding shared pointers,
-// passed by value to a coroutine such as run_blocking, loses references), so each command's
-// coroutine takes one raw pointer to its inputs and owns it from the first line, and the blocking
-// closures capture plain pointers into that frame. The blocking bodies catch their
-// own exceptions and answer "ended abnormally" as a value, so no co_await sits inside a try block.
+// Each command's coroutine takes one raw pointer to its inputs and owns it from the first line; the
+// blocking jobs are named locals that capture plain pointers into that frame (see run_blocking on
+// why jobs are never temporaries). The blocking bodies catch their own exceptions and answer
+// "ended abnormally" as a value, so no co_await sits inside a try block.
 using StartOutcome = std::optional<Result<CoreStatus, CommandError>>;
 
 struct CommandJob {
@@ -51,13 +50,14 @@ fw::Task<Answer> core_start(CommandJob* raw) {
     co_return failure(to_json(errors::mode_busy()));
   m->relay_sink()->publish(RelayRoute::paused());
   CommandJob* inputs = job.get(); // owned by this frame until it ends
-  StartOutcome outcome = co_await app.runtime().run_blocking([inputs]() -> StartOutcome {
+  auto start_job = [inputs]() -> StartOutcome {
     try {
       return start_core(*inputs->manager, *inputs->request);
     } catch (...) {
       return std::nullopt;
     }
-  });
+  };
+  StartOutcome outcome = co_await app.runtime().run_blocking(start_job);
   if (!outcome)
     co_return failure(to_json(errors::internal())); // the route stays Paused
   if (!*outcome)
@@ -76,14 +76,15 @@ fw::Task<Answer> core_stop(CommandJob* raw) {
   auto guard = co_await job->transition->lock();
   m->relay_sink()->publish(RelayRoute::paused());
   CoreManager* manager = m.get(); // kept alive by this frame
-  bool stopped = co_await app.runtime().run_blocking([manager] {
+  auto stop_job = [manager] {
     try {
       manager->stop();
       return true;
     } catch (...) {
       return false;
     }
-  });
+  };
+  bool stopped = co_await app.runtime().run_blocking(stop_job);
   if (!stopped)
     co_return failure(kStopFailed);
   if (!reconnecting)
@@ -94,7 +95,8 @@ fw::Task<Answer> core_stop(CommandJob* raw) {
 fw::Task<Answer> grant_tun_capability(fw::Application* appp) {
   fw::Application& app = *appp;
   // This platform has no capability grant; elevation is the only way.
-  bool ran = co_await app.runtime().run_blocking([] { return true; });
+  auto job = [] { return true; };
+  bool ran = co_await app.runtime().run_blocking(job);
   co_return failure(ran ? kNoCapabilityGrant : kCapabilityGrantCrashed);
 }
 

@@ -36,10 +36,18 @@ public:
   // Starts a detached task on the runtime. Exceptions escaping the task are logged and dropped.
   void spawn(Task<void> task);
 
-  // Runs fn on the blocking pool and resumes the awaiting task on its own executor with the result.
-  // An exception thrown by fn is rethrown in the awaiting task.
+  // Runs job on the blocking pool and resumes the awaiting task on its own executor with the
+  // result. An exception thrown by job is rethrown in the awaiting task.
+  //
+  // The job is taken by reference and must be a named local of the awaiting coroutine: g++ 12
+  // destroys a closure temporary written inside a co_await expression twice when the closure owns
+  // anything (a shared_ptr, a string), so `co_await run_blocking([p] {...})` is refused at compile
+  // time. Write `auto job = [p] {...}; co_await rt.run_blocking(job);` instead.
   template <class F>
-  Task<std::invoke_result_t<F>> run_blocking(F fn);
+  Task<std::invoke_result_t<F&>> run_blocking(F& job);
+  template <class F>
+    requires(!std::is_lvalue_reference_v<F>)
+  void run_blocking(F&&) = delete;
 
   // Stops accepting work, ends the io threads and joins the pool. Idempotent.
   void shutdown();
@@ -62,21 +70,22 @@ struct Unit {};
 } // namespace detail
 
 template <class F>
-Task<std::invoke_result_t<F>> Runtime::run_blocking(F fn) {
-  using R = std::invoke_result_t<F>;
+Task<std::invoke_result_t<F&>> Runtime::run_blocking(F& job) {
+  using R = std::invoke_result_t<F&>;
   using Stored = std::conditional_t<std::is_void_v<R>, detail::Unit, R>;
   auto outcome = co_await asio::async_initiate<const asio::use_awaitable_t<>&,
                                                void(detail::Outcome<Stored>)>(
-      [this](auto handler, F f) {
+      [this](auto handler, F* f) {
         auto ex = asio::get_associated_executor(handler, io_.get_executor());
-        asio::post(pool_, [handler = std::move(handler), f = std::move(f), ex]() mutable {
+        // The awaiting task stays suspended until the answer is posted back, so *f outlives the run.
+        asio::post(pool_, [handler = std::move(handler), f, ex]() mutable {
           detail::Outcome<Stored> out;
           try {
             if constexpr (std::is_void_v<R>) {
-              f();
+              (*f)();
               out.value.emplace();
             } else {
-              out.value.emplace(f());
+              out.value.emplace((*f)());
             }
           } catch (...) {
             out.error = std::current_exception();
@@ -86,7 +95,7 @@ Task<std::invoke_result_t<F>> Runtime::run_blocking(F fn) {
           });
         });
       },
-      asio::use_awaitable, std::move(fn));
+      asio::use_awaitable, &job);
   if (outcome.error)
     std::rethrow_exception(outcome.error);
   if constexpr (!std::is_void_v<R>)

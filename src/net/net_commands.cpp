@@ -32,8 +32,8 @@ Result<Body> fetch_subscription(const CommandInput& in) {
     SubscriptionContext context{app.config().subscription_host, trusted_ca_file(app),
                                 net_settings(app)};
     const auto active = core->active_proxy();
-    auto answer = co_await app.runtime().run_blocking(
-        [&] { return download_subscription(url, headers, active, context); });
+    auto job = [&] { return download_subscription(url, headers, active, context); };
+    auto answer = co_await app.runtime().run_blocking(job);
     if (!answer)
       co_return failure(OJson(answer.error()));
     co_return ok(std::move(*answer));
@@ -58,9 +58,9 @@ Result<Body> probe_config(const CommandInput& in) {
     const auto& endpoints = app.config().probe_endpoints;
     Result<std::optional<Millis>, core::CommandError> answer =
         fail(core::CommandError{"probe_config", kProbeFailed});
+    auto job = [&] { return run_probe_config(config, launch, endpoints, options); };
     try {
-      answer = co_await app.runtime().run_blocking(
-          [&] { return run_probe_config(config, launch, endpoints, options); });
+      answer = co_await app.runtime().run_blocking(job);
     } catch (...) {
       // the blocking task itself failed: answered below as the probe failure
     }
@@ -79,8 +79,8 @@ Result<Body> probe_current(const CommandInput& in) {
       co_return ok(nullptr);
     const auto options = probe_options(app, net_settings(app));
     const auto& endpoints = app.config().probe_endpoints;
-    auto ms = co_await app.runtime().run_blocking(
-        [&] { return probe_via_socks(active->port, endpoints, options); });
+    auto job = [&] { return probe_via_socks(active->port, endpoints, options); };
+    auto ms = co_await app.runtime().run_blocking(job);
     co_return ok(to_json(ms));
   });
 }
@@ -91,7 +91,8 @@ Result<Body> probe_tcp_command(const CommandInput& in) {
   auto& app = in.app;
   return async_body([&app, address, port]() -> fw::Task<Answer> {
     const auto limit = net_settings(app).limits.tcp_probe;
-    auto ms = co_await app.runtime().run_blocking([&] { return probe_tcp(address, port, limit); });
+    auto job = [&] { return probe_tcp(address, port, limit); };
+    auto ms = co_await app.runtime().run_blocking(job);
     co_return ok(to_json(ms));
   });
 }
@@ -104,8 +105,8 @@ Result<Body> core_traffic(const CommandInput& in) {
     if (!active)
       co_return ok(nullptr);
     auto& client = metrics_client(net_settings(app).limits);
-    auto traffic =
-        co_await app.runtime().run_blocking([&] { return read_core_traffic(active, client); });
+    auto job = [&] { return read_core_traffic(active, client); };
+    auto traffic = co_await app.runtime().run_blocking(job);
     co_return ok(to_json(traffic));
   });
 }
@@ -122,8 +123,8 @@ Result<Body> diagnostic_checks(const CommandInput& in) {
         policy->connect_to = settings.connect_to;
     }
     const auto& hosts = app.config().services;
-    auto result =
-        co_await app.runtime().run_blocking([&] { return run_diagnostics(hosts, policy); });
+    auto job = [&] { return run_diagnostics(hosts, policy); };
+    auto result = co_await app.runtime().run_blocking(job);
     co_return ok(to_json(result));
   });
 }

@@ -33,13 +33,28 @@ T run_on(Runtime& rt, Task<T> task) {
 TEST(Runtime, RunBlockingAnswersOnTheRuntimeAndRethrows) {
   Runtime rt(2, 2);
   auto value = run_on<int>(rt, [](Runtime& rt) -> Task<int> {
-    co_return co_await rt.run_blocking([] { return 41 + 1; });
+    auto job = [] { return 41 + 1; };
+    co_return co_await rt.run_blocking(job);
   }(rt));
   EXPECT_EQ(value, 42);
   EXPECT_THROW(run_on<int>(rt, [](Runtime& rt) -> Task<int> {
-                 co_return co_await rt.run_blocking([]() -> int { throw std::runtime_error("x"); });
+                 auto job = []() -> int { throw std::runtime_error("x"); };
+                 co_return co_await rt.run_blocking(job);
                }(rt)),
                std::runtime_error);
+}
+
+TEST(Runtime, JobsThatOwnValuesReleaseThemExactlyOnce) {
+  Runtime rt(2, 2);
+  auto owned = std::make_shared<int>(7);
+  for (int i = 0; i < 50; ++i) {
+    auto got = run_on<long>(rt, [](Runtime& rt, std::shared_ptr<int> p) -> Task<long> {
+      auto job = [p, text = std::string(64, 'x')] { return static_cast<long>(text.size()) + *p; };
+      co_return co_await rt.run_blocking(job);
+    }(rt, owned));
+    EXPECT_EQ(got, 71);
+  }
+  EXPECT_EQ(owned.use_count(), 1);
 }
 
 TEST(AsyncMutex, SecondTaskWaitsUntilTheFirstReleasesAcrossAwaits) {
