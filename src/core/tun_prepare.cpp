@@ -86,6 +86,12 @@ PreparedTun prepare_tun_config(std::string_view config, bool skip_check,
                                platform::Resolver& resolver, const PrepareLimits& limits) {
   PreparedTun out;
   std::mutex m;
+  // Everything the lookup threads write is declared before them, so that an early exit joins the
+  // threads before any of it is destroyed.
+  Json doc;
+  std::map<std::string, std::vector<std::size_t>> hosts; // host -> outbound indexes
+  std::string strategy;
+  std::map<std::string, platform::IpAddress> answers;
   std::vector<std::jthread> lookups;
 
   // (B) check hosts, started first so both branches run together.
@@ -105,9 +111,7 @@ PreparedTun prepare_tun_config(std::string_view config, bool skip_check,
   }
 
   // (A) server hosts.
-  Json doc = Json::parse(config, nullptr, false);
-  std::map<std::string, std::vector<std::size_t>> hosts; // host -> outbound indexes
-  std::string strategy;
+  doc = Json::parse(config, nullptr, false);
   bool usable =
       !doc.is_discarded() && doc.is_object() && doc.contains("dns") && doc["dns"].is_object();
   if (usable) {
@@ -119,7 +123,6 @@ PreparedTun prepare_tun_config(std::string_view config, bool skip_check,
     if (!doc.contains("outbounds") || !doc["outbounds"].is_array())
       usable = false;
   }
-  std::map<std::string, platform::IpAddress> answers;
   if (usable) {
     const Json& outbounds = doc["outbounds"];
     for (std::size_t i = 0; i < outbounds.size(); ++i) {
