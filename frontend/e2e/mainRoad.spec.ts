@@ -65,6 +65,20 @@ async function paste(page: Page, text: string) {
   await input.press("Enter");
 }
 
+// A client of its own for the tests of one group, in a window of the usual size.
+function withClient(use: (page: Page) => void) {
+  let page: Page | undefined;
+  test.beforeAll(async ({ browser }) => {
+    page = await browser.newPage({ viewport: { width: 1040, height: 680 } });
+    use(page);
+    await openClient(page);
+  });
+  test.afterAll(async () => {
+    await page?.close();
+    await closeClient();
+  });
+}
+
 const toast = (page: Page, text: string) => page.locator(".toasts").getByText(text);
 const nav = (page: Page, name: RegExp) => page.getByRole("navigation").getByRole("button", { name });
 const status = (page: Page) => page.getByTestId("status");
@@ -73,14 +87,7 @@ const rows = (page: Page) => page.getByRole("radiogroup", { name: /Сервер�
 
 test.describe("main road", () => {
   let page: Page;
-  test.beforeAll(async ({ browser }) => {
-    page = await browser.newPage({ viewport: { width: 1040, height: 680 } });
-    await openClient(page);
-  });
-  test.afterAll(async () => {
-    await page?.close();
-    await closeClient();
-  });
+  withClient((opened) => (page = opened));
 
   test("a pasted link imports the subscription with its servers, names and flags", async () => {
     await paste(page, "https://127.0.0.1/abcdef123");
@@ -146,14 +153,7 @@ test.describe("main road", () => {
 
 test.describe("subscription failures", () => {
   let page: Page;
-  test.beforeAll(async ({ browser }) => {
-    page = await browser.newPage({ viewport: { width: 1040, height: 680 } });
-    await openClient(page);
-  });
-  test.afterAll(async () => {
-    await page?.close();
-    await closeClient();
-  });
+  withClient((opened) => (page = opened));
 
   const cases = [
     ["an HTML page", "keyhtml01", { status: 200, headers: { "content-type": "text/html; charset=utf-8" }, body: "<html>shop</html>" }, "Сервер подписки ответил ошибкой. Попробуйте позже."],

@@ -50,37 +50,27 @@ export function createPollers(clock: Clock, deps: PollerDeps): Pollers {
     const mine = generation;
     let previous: { at: number; total: Traffic } | null = null;
 
-    const traffic = async () => {
-      if (mine !== generation) return;
-      if (!deps.hidden()) {
-        let total: Traffic | null;
-        try {
-          total = await deps.readTraffic();
-        } catch {
-          total = null;
-        }
+    // One loop: read unless hidden (a failed read counts as none), hand the answer on unless
+    // stopped meanwhile, then wait for the next round.
+    const loop = <T>(name: keyof typeof timers, read: () => Promise<T | null>, take: (value: T | null) => void, period: number) => {
+      const round = async () => {
         if (mine !== generation) return;
-        const at = clock.monotonic();
-        const speed = previous && total ? speedBetween(previous.total, total, (at - previous.at) / 1000) : { up: 0, down: 0 };
-        previous = total ? { at, total } : null;
-        deps.onTraffic(total, speed);
-      }
-      later("traffic", () => void traffic(), TRAFFIC_PERIOD_MS);
-    };
-    const latency = async () => {
-      if (mine !== generation) return;
-      if (!deps.hidden()) {
-        let ms: number | null;
-        try {
-          ms = await deps.readLatency();
-        } catch {
-          ms = null;
+        if (!deps.hidden()) {
+          const value = await read().catch(() => null);
+          if (mine !== generation) return;
+          take(value);
         }
-        if (mine !== generation) return;
-        deps.onLatency(ms);
-      }
-      later("latency", () => void latency(), LATENCY_PERIOD_MS);
+        later(name, () => void round(), period);
+      };
+      return round;
     };
+    const traffic = loop("traffic", deps.readTraffic, (total) => {
+      const at = clock.monotonic();
+      const speed = previous && total ? speedBetween(previous.total, total, (at - previous.at) / 1000) : { up: 0, down: 0 };
+      previous = total ? { at, total } : null;
+      deps.onTraffic(total, speed);
+    }, TRAFFIC_PERIOD_MS);
+    const latency = loop("latency", deps.readLatency, deps.onLatency, LATENCY_PERIOD_MS);
     later("traffic", () => void traffic(), TRAFFIC_PERIOD_MS);
     later("latency", () => void latency(), LATENCY_FIRST_MS);
   };
