@@ -27,12 +27,16 @@ class ProcessTools {
 public:
   virtual ~ProcessTools() = default;
   virtual Result<ProcessSnapshot> snapshot() = 0;
-  // Ends `pid` when it is a zelvik-core process; answers whether it was one and got the signal.
-  // Any other process is left alone.
+  // Ends `pid` when it is a zelvik-core process of one of the allowed users; answers whether it
+  // was one and got the signal. Any other process, and any other user's, is left alone.
   virtual bool kill_if_core(std::uint32_t pid) = 0;
 };
 
+// Allowed users: the own real user and, when started through pkexec, the invoking user (the owner
+// of the data folder this copy uses).
 std::shared_ptr<ProcessTools> make_system_process_tools();
+// The same tools with the given allowed real user ids.
+std::shared_ptr<ProcessTools> make_process_tools_for(std::vector<unsigned> owner_uids);
 
 // --- the Windows tool rules, kept here as pure text so that they are tested on every system ---
 
