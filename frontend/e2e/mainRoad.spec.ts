@@ -45,6 +45,8 @@ test.afterAll(async () => {
 });
 
 async function openClient(page: Page) {
+  // Proxy mode sets the system proxy: keep it in a per-process settings store, never the desktop's.
+  process.env.GSETTINGS_BACKEND = "memory";
   dataDir = mkdtempSync(join(tmpdir(), "zelvik-e2e-data-"));
   // The stand-in core only checks that the rule files exist.
   const resources = join(dataDir, "resources");
