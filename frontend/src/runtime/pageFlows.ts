@@ -81,6 +81,11 @@ export function withPageFlows(base: AppStore, deps: FlowDeps): FlowStore {
     own = { ...own, ...patch };
     notify();
   };
+  // The snooze and the sent expiry keys are also written with the stored state.
+  const setKept = (patch: Partial<Pick<UpdateState, "updateSnooze" | "notified">>) => {
+    set(patch);
+    base.getState().setPersisted(patch);
+  };
 
   const timers = new Set<TimerId>();
   const later = (fn: () => void, ms: number): TimerId => {
@@ -104,11 +109,8 @@ export function withPageFlows(base: AppStore, deps: FlowDeps): FlowStore {
     const s = base.getState();
     try {
       const update = await commands.updaterCheck();
-      set({
-        update,
-        lastUpdateCheck: update ? null : "latest",
-        ...(manual && update ? { updateSnooze: null } : {}),
-      });
+      set({ update, lastUpdateCheck: update ? null : "latest" });
+      if (manual && update) setKept({ updateSnooze: null });
       if (manual && !update) s.toast("success", base.getState().t("upd_latest"));
     } catch {
       set({ lastUpdateCheck: "error" });
@@ -162,7 +164,7 @@ export function withPageFlows(base: AppStore, deps: FlowDeps): FlowStore {
   };
   const snoozeUpdate = () => {
     if (!own.update) return;
-    set({ updateSnooze: { version: own.update.version, until: clock.now() + SNOOZE_MS } });
+    setKept({ updateSnooze: { version: own.update.version, until: clock.now() + SNOOZE_MS } });
     armSnooze();
   };
 
@@ -179,7 +181,7 @@ export function withPageFlows(base: AppStore, deps: FlowDeps): FlowStore {
       t: s.t,
     });
     if (!notice) return;
-    set({ notified: notice.notified });
+    setKept({ notified: notice.notified });
     deps.notify(notice.title, notice.body).catch(() => {
       // A refused or failed notification is not shown again: the key stays recorded.
     });

@@ -6,7 +6,7 @@ export function miscSlice(
   ctx: Ctx,
 ): Pick<
   Actions,
-  "setPage" | "setPendingLink" | "changePresence" | "reloadZapretProfiles" | "setTun" | "openUrl" | "setReferralDismissed"
+  "setPage" | "setPendingLink" | "changePresence" | "reloadZapretProfiles" | "setTun" | "openUrl" | "setReferralDismissed" | "setPersisted"
 > {
   const { deps } = ctx;
   return {
@@ -14,6 +14,7 @@ export function miscSlice(
     setPendingLink: (pendingLink) => ctx.set({ pendingLink }),
     setTun: (tun) => ctx.set({ tun }),
     setReferralDismissed: (referralDismissed) => ctx.set({ referralDismissed }),
+    setPersisted: (patch) => ctx.set(patch),
     async changePresence(value) {
       const { savingPresence, sharePresence } = ctx.get();
       if (savingPresence || sharePresence === null) return;

@@ -112,6 +112,8 @@ export interface Actions {
   toast(kind: ToastKind, text: string): void;
   openUrl(url: string): void;
   setReferralDismissed(value: boolean): void;
+  // Saves the update snooze and the sent expiry keys with the rest of the state.
+  setPersisted(patch: Partial<Pick<StoreData, "updateSnooze" | "notified">>): void;
 }
 
 export type StoreState = StoreData & Derived & Actions;
