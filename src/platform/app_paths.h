@@ -38,7 +38,9 @@ struct PathInputs {
 Result<AppLocations> resolve_app_locations(const PathInputs& in);
 
 // The locations of the running process (/proc/self/exe, the real environment and passwd).
-// Nothing is created here; each user of a folder creates it (mode 0700) when it needs it.
+// Nothing is created here; each user of a folder creates it (mode 0700) when it needs it. A copy
+// started through pkexec hands what it creates in the invoking user's folders to that user
+// (util::FileOps::owner_for).
 Result<AppLocations> system_app_locations(const std::string& identifier);
 
 } // namespace zelvik::platform

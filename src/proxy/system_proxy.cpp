@@ -1,6 +1,7 @@
 #include "proxy/system_proxy.h"
 
 #include "util/atomic_file.h"
+#include "util/private_dirs.h"
 #include "util/secure_buffer.h"
 
 #include <charconv>
@@ -64,10 +65,7 @@ Status enable_system_proxy(const std::optional<fs::path>& data_dir,
   auto on = store.read_enabled();
   if (on && *on)
     return fail(kOtherProxyOn);
-  std::error_code ec;
-  fs::create_directories(marker->parent_path(), ec);
-  if (ec)
-    return fail(ec.message());
+  ZV_TRY_VOID(util::create_private_dirs(marker->parent_path()));
   ZV_TRY_VOID(util::write_file_replacing(*marker, util::as_bytes(std::to_string(http_port))));
   if (auto w = store.write_on(http_port); !w) {
     (void)restore_system_proxy(data_dir, store);

@@ -1,7 +1,10 @@
 #include "util/atomic_file.h"
 
+#include "util/text.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <openssl/rand.h>
 #include <sys/file.h>
@@ -92,6 +95,21 @@ void FileOps::close(int fd) const {
   ::close(fd);
 }
 
+std::optional<FileOwner> FileOps::owner_for(const fs::path& dir) const {
+  if (::geteuid() != 0)
+    return std::nullopt;
+  const char* pk = std::getenv("PKEXEC_UID");
+  auto uid = pk ? parse_u32(pk) : std::nullopt;
+  return created_owner_in(dir, uid ? std::optional<unsigned>(*uid) : std::nullopt);
+}
+
+std::optional<FileOwner> created_owner_in(const fs::path& dir, std::optional<unsigned> acting_for) {
+  struct stat st {};
+  if (!acting_for || ::stat(dir.c_str(), &st) != 0 || st.st_uid != *acting_for)
+    return std::nullopt;
+  return FileOwner{st.st_uid, st.st_gid};
+}
+
 const FileOps& system_file_ops() {
   static const SystemFileOps ops;
   return ops;
@@ -123,7 +141,13 @@ Result<TempFile> TempFile::create_in(const fs::path& dir, const FileOps& ops) {
       ops.close(*fd);
       continue;
     }
-    return TempFile(ops, std::move(p), *fd);
+    TempFile tmp(ops, std::move(p), *fd);
+    if (auto owner = ops.owner_for(dir); owner && ::fchown(*fd, owner->uid, owner->gid) != 0) {
+      const int err = errno;
+      return fail("cannot hand " + tmp.path().string() +
+                  " to its folder's owner: " + sys_message(err));
+    }
+    return tmp;
   }
   return fail("cannot create a temporary file in " + dir.string());
 }

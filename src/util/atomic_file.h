@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -24,6 +25,17 @@ inline constexpr std::string_view kTempPrefix = ".zelvik-tmp-";
 
 // A system call's failure is its errno value.
 template <class T> using SysResult = Result<T, int>;
+
+struct FileOwner {
+  unsigned uid = 0;
+  unsigned gid = 0;
+};
+
+// The owner a file or folder newly created in `dir` is given: the folder's own owner when that
+// is `acting_for`, else none (the creator keeps it). A copy running as root for a user (pkexec)
+// thereby leaves that user's folders readable and replaceable by the user's later normal starts,
+// and gives away nothing it creates anywhere else.
+std::optional<FileOwner> created_owner_in(const fs::path& dir, std::optional<unsigned> acting_for);
 
 class FileOps {
 public:
@@ -39,6 +51,10 @@ public:
   virtual SysResult<void> sync_dir(const fs::path& dir) const;
   virtual void remove(const fs::path& p) const;
   virtual void close(int fd) const;
+  // Who gets what is created in `dir` (files here and folders in create_private_dirs). The
+  // system's answer: created_owner_in(dir, the pkexec invoking user) when running as root,
+  // else none.
+  virtual std::optional<FileOwner> owner_for(const fs::path& dir) const;
 };
 
 // The real system calls.

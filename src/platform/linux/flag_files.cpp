@@ -1,8 +1,8 @@
 #include "platform/flag_file.h"
 #include "util/atomic_file.h"
+#include "util/private_dirs.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -25,18 +25,11 @@ public:
   Status create(const std::filesystem::path& p) override {
     if (!p.has_parent_path())
       return fail("Missing application state directory");
-    std::error_code ec;
-    std::filesystem::create_directories(p.parent_path(), ec);
-    if (ec)
-      return fail(ec.message());
-    int fd = ::open(p.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      return {};
-    }
-    if (errno == EEXIST)
-      return {};
-    return fail(util::sys_message(errno));
+    // Through the file helpers, so that a copy running for another user hands both to that user.
+    ZV_TRY_VOID(util::create_private_dirs(p.parent_path()));
+    ZV_TRY(util::Placed placed, util::write_file_no_replace(p, {}));
+    (void)placed; // an existing one counts as created
+    return {};
   }
 
   Status remove(const std::filesystem::path& p) override {
