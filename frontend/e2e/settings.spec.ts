@@ -135,6 +135,9 @@ test("the subscription shows masked, is changed through a masked field, and is d
   await expect(sub.getByRole("button", { name: "Личный кабинет" })).toHaveCount(0);
   await section(page, "О приложении").getByRole("button", { name: "Поддержка" }).click();
   await expect.poll(() => native.opened).toEqual(["tg://resolve?domain=zelvik_help"]);
+  // The sidebar's support button follows the same rule.
+  await page.getByRole("complementary").getByRole("button", { name: "Поддержка" }).click();
+  await expect.poll(() => native.opened).toEqual(["tg://resolve?domain=zelvik_help", "tg://resolve?domain=zelvik_help"]);
   await sub.getByRole("button", { name: "Изменить" }).click();
   const field = sub.getByRole("textbox", { name: "Подписка" });
   await expect(field).toHaveAttribute("type", "password");

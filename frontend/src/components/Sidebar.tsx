@@ -1,5 +1,4 @@
-import { buildConfig } from "../config/build";
-import { supportLink } from "../logic/ui/links";
+import { useOpenSupport } from "../pages/services";
 import { useStore, type Page } from "../store";
 import { Icon, LogoMark, type IconName } from "./icons";
 import { SubscriptionCard } from "./SubscriptionCard";
@@ -18,8 +17,7 @@ export function Sidebar() {
   const t = useStore((s) => s.t);
   const vpn = useStore((s) => s.settings.mode !== "dpi");
   const hasProfile = useStore((s) => s.profile !== null);
-  const supportUrl = useStore((s) => s.profile?.meta.supportUrl);
-  const openUrl = useStore((s) => s.openUrl);
+  const openSupport = useOpenSupport();
   return (
     <aside className="sidebar">
       <div className="wordmark">
@@ -44,7 +42,7 @@ export function Sidebar() {
         ))}
       </nav>
       <SubscriptionCard />
-      <button type="button" className="support-link" onClick={() => openUrl(supportLink(supportUrl, buildConfig.bot.link))}>
+      <button type="button" className="support-link" onClick={openSupport}>
         <Icon name="headset" />
         <span>{t("support")}</span>
       </button>

@@ -1,5 +1,8 @@
 import { createContext, useContext, type ReactNode } from "react";
 import { commands, getBridge, type Bridge } from "../bridge";
+import { buildConfig } from "../config/build";
+import { supportTarget } from "../logic/ui/links";
+import { useStore } from "../store";
 import type { Commands } from "../bridge/commands";
 import { systemClock, type Clock } from "../runtime/clock";
 import { createVisualEffects, type VisualEffectsSource } from "../runtime/visualEffects";
@@ -74,4 +77,19 @@ export function PageServicesProvider({ services, children }: { services: PageSer
 
 export function usePageServices(): PageServices {
   return useContext(Services) ?? defaultPageServices();
+}
+
+// Opens the support address of the subscription: a Telegram link through the bridge's opener, a
+// web page through the store, anything else becomes the bot link.
+export function useOpenSupport(): () => void {
+  const { openLink } = usePageServices();
+  const supportUrl = useStore((s) => s.profile?.meta.supportUrl);
+  const openUrl = useStore((s) => s.openUrl);
+  const toast = useStore((s) => s.toast);
+  const t = useStore((s) => s.t);
+  return () => {
+    const target = supportTarget(supportUrl, buildConfig.bot.link);
+    if (target.via === "web") openUrl(target.url);
+    else openLink(target.url).catch(() => toast("error", t("err_generic")));
+  };
 }

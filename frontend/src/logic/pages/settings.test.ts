@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { supportTarget } from "./links";
+import { supportTarget } from "../ui/links";
 import { addApp, appEntryParts, filterProcesses, maskSubscriptionUrl, processListStale, socksPortFromInput } from "./settings";
 
 describe("maskSubscriptionUrl", () => {

@@ -1,24 +1,18 @@
-import { buildConfig } from "../../config/build";
-import { supportTarget } from "../../logic/pages/links";
 import { pick, SETTINGS } from "../../logic/pages/texts";
 import { useStore } from "../../store";
 import { updatesFrom } from "../diagnostics/updates";
-import { usePageServices } from "../services";
+import { useOpenSupport, usePageServices } from "../services";
 import { NOTICES } from "./licenses";
 import { Row } from "./rows";
 
 // Version, device identity, updates, support, quitting and the component licences.
 export function AboutSection() {
-  const { commands, openLink } = usePageServices();
+  const { commands } = usePageServices();
   const s = useStore((state) => state);
   const { t } = s;
   const lang = s.settings.lang;
   const updates = updatesFrom(s);
-  const support = () => {
-    const target = supportTarget(s.profile?.meta.supportUrl, buildConfig.bot.link);
-    if (target.via === "web") s.openUrl(target.url);
-    else openLink(target.url).catch(() => s.toast("error", t("err_generic")));
-  };
+  const support = useOpenSupport();
   return (
     <section className="card settings-section" aria-labelledby="set-about">
       <h2 id="set-about">{t("set_about")}</h2>
