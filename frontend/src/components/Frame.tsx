@@ -14,7 +14,6 @@ import { DeviceLimitDialog } from "./DeviceLimitDialog";
 import { LogoMark } from "./icons";
 import { ImportDialog } from "./ImportDialog";
 import { Sidebar } from "./Sidebar";
-import { inLang } from "./text";
 import { TitleBar } from "./TitleBar";
 import { Toasts } from "./Toasts";
 import { UpdateCard } from "./UpdateCard";
@@ -33,7 +32,7 @@ const windowCall = (fn: (b: Awaited<ReturnType<typeof getBridge>>) => Promise<un
 export function Frame() {
   const s = useStore((st) => st as StoreState & Partial<UpdateMembers>);
   const lang = s.settings.lang;
-  const onResizeFailed = useCallback(() => s.toast("error", inLang(RESIZE_FAILED, lang)), [s, lang]);
+  const onResizeFailed = useCallback(() => s.toast("error", { text: RESIZE_FAILED }), [s]);
   const { compact, changing, toggle } = useCompact(commands.setCompact, onResizeFailed);
   // The error that was current when another page was last open does not glow on return.
   const [seenElsewhere, setSeenElsewhere] = useState<unknown>(null);
@@ -95,7 +94,7 @@ function AdminBarSlot() {
     try {
       await work();
     } catch {
-      s.toast("error", s.t("err_generic"));
+      s.toast("error", { key: "err_generic" });
     } finally {
       setBusy(false);
     }
@@ -158,7 +157,7 @@ function Overlays() {
           onDismiss={s.dismissDeviceLimit}
         />
       )}
-      <Toasts toasts={s.toasts}>
+      <Toasts toasts={s.shownToasts}>
         {s.updateBanner && (
           <UpdateCard
             update={s.updateBanner}

@@ -42,7 +42,7 @@ export function DiagnosticsPage() {
     try {
       await clipboard.write(report);
       setFallback(null);
-      s.toast("success", s.t("diag_copied"));
+      s.toast("success", { key: "diag_copied" });
     } catch {
       setFallback(report);
     }

@@ -15,7 +15,7 @@ export function SettingsPage() {
   const s = useStore((state) => state);
   const { t } = s;
   const windows = isWindowsDevice(s.device);
-  const locked = () => s.toast("info", t("connection_settings_locked"));
+  const locked = () => s.toast("info", { key: "connection_settings_locked" });
   return (
     <section className="page settings-page" aria-labelledby="settings-title">
       <header className="page-head">

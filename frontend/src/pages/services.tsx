@@ -86,10 +86,9 @@ export function useOpenSupport(): () => void {
   const supportUrl = useStore((s) => s.profile?.meta.supportUrl);
   const openUrl = useStore((s) => s.openUrl);
   const toast = useStore((s) => s.toast);
-  const t = useStore((s) => s.t);
   return () => {
     const target = supportTarget(supportUrl, buildConfig.bot.link);
     if (target.via === "web") openUrl(target.url);
-    else openLink(target.url).catch(() => toast("error", t("err_generic")));
+    else openLink(target.url).catch(() => toast("error", { key: "err_generic" }));
   };
 }

@@ -111,10 +111,10 @@ export function withPageFlows(base: AppStore, deps: FlowDeps): FlowStore {
       const update = await commands.updaterCheck();
       set({ update, lastUpdateCheck: update ? null : "latest" });
       if (manual && update) setKept({ updateSnooze: null });
-      if (manual && !update) s.toast("success", base.getState().t("upd_latest"));
+      if (manual && !update) s.toast("success", { key: "upd_latest" });
     } catch {
       set({ lastUpdateCheck: "error" });
-      if (manual) s.toast("error", base.getState().t("upd_check_failed"));
+      if (manual) s.toast("error", { key: "upd_check_failed" });
     } finally {
       set({ updatePhase: "idle" });
     }
@@ -137,7 +137,7 @@ export function withPageFlows(base: AppStore, deps: FlowDeps): FlowStore {
       await commands.updaterInstall();
     } catch {
       const s = base.getState();
-      s.toast("error", s.t("upd_error"));
+      s.toast("error", { key: "upd_error" });
       if (wasConnected && s.status === "disconnected") void s.connect();
       // Stopped with a reconnect in mind that will not come: the relay goes back to direct.
       else if (stopped) void commands.coreStop(false);

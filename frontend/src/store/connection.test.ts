@@ -85,7 +85,7 @@ const rows: Row[] = [
     check: () => {
       expect(s().error).toEqual({ code: "node_unreachable", message: "Сервер не отвечает. Выберите другой сервер." });
       expect(s().pings[s().servers[0]!.id]).toBeNull();
-      expect(s().toasts.map((t) => t.text)).toContain("Сервер не отвечает. Выберите другой сервер.");
+      expect(s().shownToasts.map((t) => t.text)).toContain("Сервер не отвечает. Выберите другой сервер.");
     },
   },
   {
@@ -229,7 +229,7 @@ describe("modes that need rights", () => {
     store = await startedStore(native);
     await s().connect();
     expect(s()).toMatchObject({ status: "disconnected", page: "settings" });
-    expect(s().toasts.map((t) => t.text)).toEqual(["Выберите приложения в настройках или включите режим «Все»."]);
+    expect(s().shownToasts.map((t) => t.text)).toEqual(["Выберите приложения в настройках или включите режим «Все»."]);
   });
 });
 
@@ -265,6 +265,6 @@ describe("connectOther", () => {
     native = scriptedNative({ read_state: () => ({ value: stateText(storedProfile(["A"])) }) });
     store = await startedStore(native);
     await s().connectOther();
-    expect(s().toasts.map((t) => t.text)).toEqual(["Другие серверы тоже не отвечают. Проверьте интернет или напишите в поддержку."]);
+    expect(s().shownToasts.map((t) => t.text)).toEqual(["Другие серверы тоже не отвечают. Проверьте интернет или напишите в поддержку."]);
   });
 });

@@ -1,7 +1,7 @@
 import type { CoreStatus } from "../bridge";
 import type { ServerRecord } from "../logic/servers";
 import { buildRunConfig, type TunPlatform } from "../logic/xray";
-import { CHOOSE_APPS, CONNECT_FAILURES, CONNECT_WARNINGS, connectFailureCode, inLang } from "./connectTexts";
+import { CHOOSE_APPS, CONNECT_FAILURES, CONNECT_WARNINGS, connectFailureCode } from "./connectTexts";
 import { nextCandidate } from "./otherServer";
 import type { Actions, Ctx, StoredError } from "./types";
 
@@ -25,7 +25,6 @@ export function connectionSlice(ctx: Ctx): Pick<
   "connect" | "disconnect" | "toggle" | "selectServer" | "connectOther" | "setError"
 > {
   const { counters, deps } = ctx;
-  const lang = () => ctx.get().settings.lang;
 
   const startCore = async (server: ServerRecord | null, force: boolean): Promise<CoreStatus> => {
     const { settings, device, zapretProfile } = ctx.get();
@@ -96,7 +95,7 @@ export function connectionSlice(ctx: Ctx): Pick<
     if (vpn && (!server || ACCOUNT_BLOCKS.has(state.subState))) return;
     const { appRoutes } = settings;
     if (settings.mode === "tun" && state.device?.os === "Windows" && appRoutes.mode !== "all" && appRoutes.apps.length === 0) {
-      ctx.actions.toast("info", inLang(CHOOSE_APPS, lang()));
+      ctx.actions.toast("info", { text: CHOOSE_APPS });
       ctx.set({ page: "settings" });
       return;
     }
@@ -128,7 +127,7 @@ export function connectionSlice(ctx: Ctx): Pick<
     }
     counters.failed.clear();
     const warning = status.warning ? CONNECT_WARNINGS[status.warning] : undefined;
-    if (warning) ctx.actions.toast("info", inLang(warning, lang()));
+    if (warning) ctx.actions.toast("info", { text: warning });
     ctx.set({
       status: "connected",
       connectedAt: status.startedAt || deps.clock.now(),
@@ -149,7 +148,7 @@ export function connectionSlice(ctx: Ctx): Pick<
       ctx.set({ pings: { ...ctx.get().pings, [server.id]: null } });
     }
     ctx.set({ status: "error", storedError: failureError(code) });
-    if (code !== "need_admin") ctx.actions.toast("error", inLang(CONNECT_FAILURES[code]!, lang()));
+    if (code !== "need_admin") ctx.actions.toast("error", { text: CONNECT_FAILURES[code]! });
   }
 
   const disconnect: Actions["disconnect"] = async (reconnecting = false) => {
@@ -182,7 +181,7 @@ export function connectionSlice(ctx: Ctx): Pick<
     const { servers, selected, pings } = ctx.get();
     const next = nextCandidate(servers, selected?.id ?? null, counters.failed, pings);
     if (!next) {
-      ctx.actions.toast("error", ctx.get().t("node_none_left"));
+      ctx.actions.toast("error", { key: "node_none_left" });
       return;
     }
     ctx.set({ selectedId: next.id });

@@ -58,7 +58,7 @@ export function createAppStore(deps: StoreDeps): AppStore {
   let derived: Derived | null = null;
   const actions = {} as Actions;
   const snapshot = (): StoreState => {
-    const previous = derived ? { derived, lang: container.get().settings.lang } : null;
+    const previous = derived ? { derived, lang: container.get().settings.lang, toasts: container.get().toasts } : null;
     derived = derive(data, deps.clock.now(), previous);
     return { ...data, ...derived, ...actions };
   };

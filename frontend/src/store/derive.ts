@@ -3,7 +3,7 @@ import { isWindowsDevice } from "../bridge/answers";
 import { translate } from "../i18n";
 import type { Mode } from "../logic/state/settings";
 import { daysLeft, deviceRetrying, offerRenew, offerTopUp, subscriptionState } from "../logic/subscription";
-import { inLang } from "./connectTexts";
+import { readText } from "./textSource";
 import type { Derived, StoreData } from "./types";
 
 export function supportedModes(tun: TunSupport | null, device: DeviceInfo | null): Mode[] {
@@ -16,7 +16,7 @@ export const BUSY_STATES = new Set(["connecting", "connected", "disconnecting"])
 
 // `previous` (with the language its `t` speaks) lets unchanged parts keep their identity, since
 // screens compare by reference.
-export function derive(data: StoreData, now: number, previous: { derived: Derived; lang: string } | null): Derived {
+export function derive(data: StoreData, now: number, previous: { derived: Derived; lang: string; toasts: StoreData["toasts"] } | null): Derived {
   const servers = data.profile?.servers ?? [];
   const lang = data.settings.lang;
   const t: Derived["t"] =
@@ -24,7 +24,7 @@ export function derive(data: StoreData, now: number, previous: { derived: Derive
   const modes = supportedModes(data.tun, data.device);
   const stored = data.storedError;
   const source = stored?.source;
-  const message = !source ? "" : "key" in source ? t(source.key) : "text" in source ? inLang(source.text, lang) : source.message;
+  const message = source ? readText(source, t, lang) : "";
   const limit = data.subProblem?.code === "device_limit" && !data.subProblem.dismissed ? data.subProblem : null;
   const profiles = Array.isArray(data.zapretProfiles) ? data.zapretProfiles : [];
   const choice = data.settings.zapretProfile;
@@ -42,6 +42,10 @@ export function derive(data: StoreData, now: number, previous: { derived: Derive
     deviceLimit: limit,
     deviceRetrying: limit !== null && deviceRetrying(limit.since, now),
     zapretProfile: profiles.includes(choice) ? choice : (profiles[0] ?? ""),
+    shownToasts:
+      previous && previous.lang === lang && previous.toasts === data.toasts
+        ? previous.derived.shownToasts
+        : data.toasts.map((toast) => ({ ...toast, text: readText(toast.text, t, lang) })),
     t,
   };
 }

@@ -54,7 +54,7 @@ it("selects the fastest server with a toast", async () => {
   native.handlers.probe_config = () => ({ value: answers[i++] });
   await s().selectFastest();
   expect(s().selected?.name).toBe("B");
-  expect(s().toasts.at(-1)).toMatchObject({ kind: "success", text: "Выбрать быстрый: B — 42 мс" });
+  expect(s().shownToasts.at(-1)).toMatchObject({ kind: "success", text: "Выбрать быстрый: B — 42 мс" });
 });
 
 it("does not select when the latency method changed during the probes", async () => {

@@ -1,5 +1,7 @@
 import type { ServerRecord } from "../logic/servers";
 import { buildProbeConfig } from "../logic/xray";
+import { translate } from "../i18n";
+import { inBoth } from "./textSource";
 import type { Actions, Ctx } from "./types";
 
 // Server latencies. A probe belongs to the latency generation it started in; answers of an older
@@ -55,7 +57,7 @@ export function latencySlice(ctx: Ctx): Pick<Actions, "probe" | "probeAll" | "se
     const gen = counters.latencyGen;
     await probeAll();
     if (gen !== counters.latencyGen) return;
-    const { servers, pings, t } = ctx.get();
+    const { servers, pings } = ctx.get();
     let best: { server: ServerRecord; ms: number } | null = null;
     for (const server of servers) {
       const ms = pings[server.id];
@@ -63,7 +65,9 @@ export function latencySlice(ctx: Ctx): Pick<Actions, "probe" | "probeAll" | "se
     }
     if (!best) return;
     await ctx.actions.selectServer(best.server.id);
-    ctx.actions.toast("success", `${t("auto_select")}: ${best.server.name} — ${best.ms} ${t("ms")}`);
+    const { name } = best.server;
+    const ms = best.ms;
+    ctx.actions.toast("success", inBoth((lang) => `${translate(lang, "auto_select")}: ${name} — ${ms} ${translate(lang, "ms")}`));
   };
 
   return { probe, probeAll, selectFastest };

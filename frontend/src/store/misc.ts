@@ -1,4 +1,4 @@
-import { CONSENT_FAILED, inLang } from "./connectTexts";
+import { CONSENT_FAILED } from "./connectTexts";
 import type { Actions, Ctx } from "./types";
 
 // The small operations: navigation, dialogs, presence consent, Zapret profiles, links.
@@ -22,7 +22,7 @@ export function miscSlice(
       try {
         ctx.set({ sharePresence: await deps.commands.setPresence(value) });
       } catch {
-        ctx.actions.toast("error", inLang(CONSENT_FAILED, ctx.get().settings.lang));
+        ctx.actions.toast("error", { text: CONSENT_FAILED });
       } finally {
         ctx.set({ savingPresence: false });
       }
@@ -39,7 +39,7 @@ export function miscSlice(
     // Only web pages without credentials in the address are handed to the system.
     openUrl(url) {
       if (!URL.canParse(url)) {
-        ctx.actions.toast("error", ctx.get().t("err_generic"));
+        ctx.actions.toast("error", { key: "err_generic" });
         return;
       }
       const parsed = new URL(url);

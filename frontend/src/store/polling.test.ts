@@ -65,14 +65,14 @@ it.each([
 });
 
 it("keeps at most three toasts, errors for 7 s and others for 3.5 s", async () => {
-  s().toast("error", "e1");
-  s().toast("info", "i1");
-  s().toast("info", "i2");
-  s().toast("success", "s1");
-  expect(s().toasts.map((t) => t.text)).toEqual(["i1", "i2", "s1"]);
-  s().toast("error", "e2");
+  s().toast("error", { message: "e1" });
+  s().toast("info", { message: "i1" });
+  s().toast("info", { message: "i2" });
+  s().toast("success", { message: "s1" });
+  expect(s().shownToasts.map((t) => t.text)).toEqual(["i1", "i2", "s1"]);
+  s().toast("error", { message: "e2" });
   await vi.advanceTimersByTimeAsync(3_500);
-  expect(s().toasts.map((t) => t.text)).toEqual(["e2"]);
+  expect(s().shownToasts.map((t) => t.text)).toEqual(["e2"]);
   await vi.advanceTimersByTimeAsync(3_500);
   expect(s().toasts).toEqual([]);
 });

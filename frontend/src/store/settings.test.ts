@@ -36,7 +36,7 @@ it.each([
   const before = s().settings;
   expect(s().updateSettings(patch)).toBe(applied);
   expect(s().settings === before).toBe(!applied);
-  expect(s().toasts.some((t) => t.text === LOCKED)).toBe(locked);
+  expect(s().shownToasts.some((t) => t.text === LOCKED)).toBe(locked);
 });
 
 it("a mode change out of error clears the error", async () => {

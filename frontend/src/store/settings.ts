@@ -9,7 +9,7 @@ export function settingsSlice(ctx: Ctx): Pick<Actions, "updateSettings"> {
       const state = ctx.get();
       if (!isValidSettingsPatch(patch)) return false;
       if (state.busy && touchesConnection(state.settings, patch)) {
-        ctx.actions.toast("info", state.t("connection_settings_locked"));
+        ctx.actions.toast("info", { key: "connection_settings_locked" });
         return false;
       }
       if (patch.mode !== undefined && !state.supportedModes.includes(patch.mode)) return false;

@@ -63,7 +63,7 @@ describe("start-up", () => {
   ])("%s shows the saved-state error; writes follow only when the file could be read", async (_name, reply, writes) => {
     native = scriptedNative({ read_state: () => reply });
     store = await startedStore(native);
-    expect(s().toasts.map((t) => t.text)).toEqual([s().t("err_saved_state")]);
+    expect(s().shownToasts.map((t) => t.text)).toEqual([s().t("err_saved_state")]);
     s().updateSettings({ lang: "en" });
     await vi.advanceTimersByTimeAsync(1_000);
     await s().saveState();

@@ -77,7 +77,7 @@ export async function startUp(ctx: Ctx, hooks: StartHooks): Promise<void> {
     updateSnooze: state.updateSnooze,
   });
   counters.latencyMethod = state.settings.pingMode;
-  if (readFailed || problem) ctx.actions.toast("error", ctx.get().t("err_saved_state"));
+  if (readFailed || problem) ctx.actions.toast("error", { key: "err_saved_state" });
 
   const adopt = (status: CoreStatus | null) => {
     if (status?.running) {

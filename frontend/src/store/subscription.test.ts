@@ -35,7 +35,7 @@ describe("loadSubscription", () => {
     expect(native.argsOf("fetch_subscription")[0]!.headers).toMatchObject({ "User-Agent": "RirezuDIZ/1.0.11 (Windows)", "x-hwid": "hw-1" });
     expect(s().servers.map((x) => x.name)).toEqual(["A", "B"]);
     expect(s().selected?.name).toBe("A");
-    expect(s().toasts.map((t) => t.text)).toEqual(["Обновлено: 2 сервера"]);
+    expect(s().shownToasts.map((t) => t.text)).toEqual(["Обновлено: 2 сервера"]);
   });
 
   it.each([
@@ -49,9 +49,10 @@ describe("loadSubscription", () => {
     const names = Array.from({ length: n }, (_, i) => `S${i}`);
     await start(byUrl({ [SUB_URL]: linksAnswer(names) }));
     await s().loadSubscription(SUB_URL);
+    expect(s().shownToasts.map((t) => t.text)).toEqual([`Обновлено: ${n} ${ru}`]);
+    // A shown toast follows a language switch.
     s().updateSettings({ lang: "en" });
-    await s().loadSubscription(SUB_URL);
-    expect(s().toasts.map((t) => t.text)).toEqual([`Обновлено: ${n} ${ru}`, `Updated: ${n} ${en}`]);
+    expect(s().shownToasts.map((t) => t.text)).toEqual([`Updated: ${n} ${en}`]);
   });
 
   it("answers false at once for a second load while one runs", async () => {
@@ -90,14 +91,14 @@ describe("loadSubscription", () => {
     const kept = s().profile;
     expect(await s().refresh()).toBe(false);
     expect(s().profile).toBe(kept);
-    expect(s().toasts.map((t) => t.text)).toEqual([text]);
+    expect(s().shownToasts.map((t) => t.text)).toEqual([text]);
   });
 
   it("refuses a foreign host without a request", async () => {
     await start(byUrl({}));
     expect(await s().loadSubscription("https://other.example.com/abcdef")).toBe(false);
     expect(native.count("fetch_subscription")).toBe(0);
-    expect(s().toasts.map((t) => t.text)).toEqual([s().t("err_desktop_sub_url")]);
+    expect(s().shownToasts.map((t) => t.text)).toEqual([s().t("err_desktop_sub_url")]);
   });
 
   it("opens the device-limit problem without a toast and clears it with a toast on success", async () => {
@@ -111,7 +112,7 @@ describe("loadSubscription", () => {
     await s().retryDeviceLimit();
     await flush();
     expect(s().deviceLimit).toBeNull();
-    expect(s().toasts.map((t) => t.text)).toEqual(["Устройство подключено"]);
+    expect(s().shownToasts.map((t) => t.text)).toEqual(["Устройство подключено"]);
   });
 });
 
@@ -272,7 +273,7 @@ describe("deep links", () => {
     native.emit("deep-link");
     await flush();
     expect(s().pendingLink).toBe(pending);
-    if (kind) expect(s().toasts.at(-1)).toMatchObject({ kind, text: text === "foreign" ? s().t("err_desktop_sub_url") : text });
+    if (kind) expect(s().shownToasts.at(-1)).toMatchObject({ kind, text: text === "foreign" ? s().t("err_desktop_sub_url") : text });
     expect(native.count("fetch_subscription")).toBe(0);
   });
 

@@ -1,4 +1,4 @@
-import { serverWord, subscriptionErrorKey } from "../i18n";
+import { serverWord, subscriptionErrorKey, translate } from "../i18n";
 import {
   applyLoadFailure,
   applyLoadSuccess,
@@ -13,7 +13,8 @@ import {
 } from "../logic/subscription";
 import { createDeviceRetryRunner } from "../runtime/deviceRetryRunner";
 import { createRefreshRunner } from "../runtime/refreshRunner";
-import { ALREADY_ADDED, inLang } from "./connectTexts";
+import { ALREADY_ADDED } from "./connectTexts";
+import { inBoth, type TextSource } from "./textSource";
 import type { Actions, Ctx } from "./types";
 
 export const FETCH_TIMEOUT_MS = 27_000;
@@ -35,10 +36,9 @@ export function subscriptionSlice(ctx: Ctx) {
     },
   };
 
-  const errorText = (error: SubscriptionError) => {
-    const { t } = ctx.get();
-    return error.code === "invalid_url" ? t("err_desktop_sub_url") : t(subscriptionErrorKey(error.code));
-  };
+  const errorText = (error: SubscriptionError): TextSource => ({
+    key: error.code === "invalid_url" ? "err_desktop_sub_url" : subscriptionErrorKey(error.code),
+  });
 
   const loadSubscription: Actions["loadSubscription"] = async (text, options = {}) => {
     const silent = options.silent === true;
@@ -77,10 +77,10 @@ export function subscriptionSlice(ctx: Ctx) {
     if (outcome.ok) {
       const change = applyLoadSuccess(state, outcome.value, silent);
       ctx.set({ profile: change.profile, selectedId: change.selectedId, pings: change.pings, subProblem: change.subProblem });
-      if (change.toast === "device_limit_resolved") ctx.actions.toast("success", state.t("device_limit_resolved"));
+      if (change.toast === "device_limit_resolved") ctx.actions.toast("success", { key: "device_limit_resolved" });
       else if (change.toast === "sub_updated") {
         const n = change.profile.servers.length;
-        ctx.actions.toast("success", `${state.t("sub_updated")}: ${n} ${serverWord(state.settings.lang, n)}`);
+        ctx.actions.toast("success", inBoth((lang) => `${translate(lang, "sub_updated")}: ${n} ${serverWord(lang, n)}`));
       }
       return true;
     }
@@ -123,7 +123,7 @@ export function subscriptionSlice(ctx: Ctx) {
     const checked = checkDesktopSubscriptionUrl(rewriteSubLink(last, deps.config.deepLinkScheme), deps.config.subscriptionHost);
     const state = ctx.get();
     if (!checked.ok) {
-      ctx.actions.toast("error", state.t("err_desktop_sub_url"));
+      ctx.actions.toast("error", { key: "err_desktop_sub_url" });
       return;
     }
     const url = checked.value;
@@ -131,7 +131,7 @@ export function subscriptionSlice(ctx: Ctx) {
       if (await loadSubscription(url)) ctx.set({ page: "home" });
     } else if (url === state.profile?.url) {
       ctx.set({ page: "home" });
-      ctx.actions.toast("info", inLang(ALREADY_ADDED, state.settings.lang));
+      ctx.actions.toast("info", { text: ALREADY_ADDED });
     } else {
       ctx.set({ pendingLink: url });
     }

@@ -1,3 +1,4 @@
+import type { TextSource } from "./textSource";
 import type { Ctx, ToastKind } from "./types";
 
 // At most three messages at a time; errors stay 7 s, the others 3.5 s.
@@ -8,7 +9,7 @@ export const TOAST_MS = 3_500;
 export function toastSlice(ctx: Ctx) {
   let nextId = 1;
   return {
-    toast(kind: ToastKind, text: string) {
+    toast(kind: ToastKind, text: TextSource) {
       const id = nextId++;
       ctx.set({ toasts: [...ctx.get().toasts, { id, kind, text }].slice(-MAX_TOASTS) });
       ctx.deps.clock.setTimer(

@@ -9,13 +9,20 @@ import type { UpdateSnooze } from "../logic/state/persisted";
 import type { Profile, SubProblem, SubState, Usage } from "../logic/subscription";
 import type { RoutingHosts } from "../logic/xray";
 import type { Clock } from "../runtime/clock";
-import type { Bilingual } from "./connectTexts";
+import type { TextSource } from "./textSource";
 
 export type Page = "home" | "servers" | "telegram" | "diagnostics" | "settings";
 export type Status = "disconnected" | "connecting" | "connected" | "disconnecting" | "error";
 export type ToastKind = "error" | "success" | "info";
 
 export interface Toast {
+  id: number;
+  kind: ToastKind;
+  // Read at render, so that a language switch turns the shown toasts too.
+  text: TextSource;
+}
+
+export interface ShownToast {
   id: number;
   kind: ToastKind;
   text: string;
@@ -27,7 +34,7 @@ export interface Traffic {
 }
 
 // A failure kept by its code and text source, so that it reads in the current language.
-export type ErrorText = { key: TextKey } | { text: Bilingual } | { message: string };
+export type ErrorText = TextSource;
 export interface StoredError {
   code: string;
   source: ErrorText;
@@ -79,6 +86,8 @@ export interface Derived {
   deviceLimit: SubProblem | null;
   deviceRetrying: boolean;
   zapretProfile: string;
+  // The toasts as they read in the current language.
+  shownToasts: ShownToast[];
   t: (key: TextKey | (string & {}), values?: Values) => string;
 }
 
@@ -109,7 +118,7 @@ export interface Actions {
   dismissDeviceLimit(): void;
   reloadZapretProfiles(): Promise<void>;
   setTun(tun: TunSupport | null): void;
-  toast(kind: ToastKind, text: string): void;
+  toast(kind: ToastKind, text: TextSource): void;
   openUrl(url: string): void;
   setReferralDismissed(value: boolean): void;
   // Saves the update snooze and the sent expiry keys with the rest of the state.

@@ -16,7 +16,7 @@ export function Hero({ compact }: { compact: boolean }) {
   const { effects } = usePageServices();
   const kind = useSyncExternalStore(effects.subscribe, effects.effective);
   const visible = useDocumentVisible();
-  const locked = () => s.toast("info", s.t("connection_settings_locked"));
+  const locked = () => s.toast("info", { key: "connection_settings_locked" });
   const label = compactModeLabel(s.settings.mode);
   return (
     <div className="hero">

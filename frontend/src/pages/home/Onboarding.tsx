@@ -36,7 +36,7 @@ export function Onboarding() {
       void load(pasted);
       return;
     }
-    s.toast("error", s.t("paste_failed"));
+    s.toast("error", { key: "paste_failed" });
     input.current?.focus();
   };
 

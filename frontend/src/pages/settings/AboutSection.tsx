@@ -33,7 +33,7 @@ export function AboutSection() {
         <button type="button" className="btn small" onClick={support}>
           {t("support")}
         </button>
-        <button type="button" className="btn small danger" onClick={() => void commands.quit().catch(() => s.toast("error", t("err_generic")))}>
+        <button type="button" className="btn small danger" onClick={() => void commands.quit().catch(() => s.toast("error", { key: "err_generic" }))}>
           {t("quit")}
         </button>
       </div>

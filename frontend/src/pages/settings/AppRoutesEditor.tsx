@@ -40,7 +40,7 @@ export function AppRoutesEditor() {
       const path = await commands.chooseExecutable();
       if (path) add(path);
     } catch {
-      s.toast("error", pick(SETTINGS.browseFailed, lang));
+      s.toast("error", { text: SETTINGS.browseFailed });
     } finally {
       pickingNow.current = false;
       setPicking(false);

@@ -40,7 +40,7 @@ export function SubscriptionInput({
     try {
       setText((await clipboard.read()).trim());
     } catch {
-      toast("error", t("paste_failed"));
+      toast("error", { key: "paste_failed" });
     }
   };
   return (

@@ -18,7 +18,7 @@ export function ProxyLinkForm() {
     if (opening.current) return;
     const link = proxyLinkFromInput(text, buildConfig.telegram.linkHost);
     if (!link) {
-      toast("error", t("telegram_proxy_invalid"));
+      toast("error", { key: "telegram_proxy_invalid" });
       return;
     }
     opening.current = true;
@@ -26,7 +26,7 @@ export function ProxyLinkForm() {
       await openLink(link);
       setText("");
     } catch {
-      toast("error", t("telegram_proxy_open_failed"));
+      toast("error", { key: "telegram_proxy_open_failed" });
     } finally {
       opening.current = false;
     }

@@ -23,8 +23,8 @@ export function RelayPanelView() {
     }),
   );
   useEffect(() => {
-    panel.onFailure((text) => toast("error", text === "open" ? t("telegram_proxy_open_failed") : pick(text, lang)));
-  }, [panel, toast, t, lang]);
+    panel.onFailure((text) => toast("error", text === "open" ? { key: "telegram_proxy_open_failed" } : { text }));
+  }, [panel, toast]);
   useEffect(() => {
     panel.attach();
     return () => panel.detach();
