@@ -96,11 +96,15 @@ struct CoreManager::Shared {
       restore_proxy();
   }
 
-  void cleanup_after_stop() {
-    delete_pid_file();
+  // Clears the run record after a stop, unless a later start or stop has moved the generation on
+  // since `stop_generation`: the record then belongs to that newer run.
+  void cleanup_after_stop(std::uint64_t stop_generation) {
     Taken t;
     {
       std::lock_guard lk(m);
+      if (generation.load() != stop_generation)
+        return;
+      delete_pid_file();
       t = clear_locked();
     }
     finish(std::move(t));
@@ -187,7 +191,7 @@ std::uint64_t CoreManager::generation() const {
 }
 
 void CoreManager::stop() {
-  shared_->generation.fetch_add(1);
+  const std::uint64_t mine = shared_->generation.fetch_add(1) + 1;
   std::unique_ptr<platform::ChildProcess> child;
   {
     std::lock_guard lk(shared_->m);
@@ -195,7 +199,9 @@ void CoreManager::stop() {
   }
   if (child)
     child->kill_and_wait();
-  shared_->cleanup_after_stop();
+  if (auto h = shared_->hooks_copy().stop_before_cleanup)
+    h();
+  shared_->cleanup_after_stop(mine);
 }
 
 std::optional<std::uint64_t>

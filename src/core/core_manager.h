@@ -104,6 +104,7 @@ struct CoreEnvironment {
 struct CoreHooks {
   std::function<void()> after_run_generation;   // start: between the generation raise and storing
   std::function<void()> watcher_before_cleanup; // watcher: after its second generation look
+  std::function<void()> stop_before_cleanup;    // stop: after the kill, before the clean-up
 };
 
 class CoreManager {

@@ -399,4 +399,21 @@ TEST_F(CoreStartTest, OldWatcherNeverClearsANewerRun) {
   EXPECT_EQ(rig.core_exits.load(), 0);
 }
 
+TEST_F(CoreStartTest, ASlowStopNeverClearsTheRunOfAStartThatOvertookIt) {
+  ASSERT_TRUE(start_core(*manager, request()));
+  std::atomic<bool> once{false};
+  // A stop that holds no transition lock (exit, relaunch) is slow to clean up; meanwhile a new
+  // start stops, spawns and registers its own run.
+  manager->set_hooks({{}, {}, [&] {
+                        if (once.exchange(true))
+                          return;
+                        EXPECT_TRUE(start_core(*manager, request()));
+                      }});
+  manager->stop();
+  EXPECT_TRUE(manager->status().running);
+  auto pid = read_pid(pid_file());
+  ASSERT_TRUE(pid);
+  EXPECT_FALSE(test::process_gone(*pid));
+}
+
 } // namespace
