@@ -107,6 +107,38 @@ test("import, choose a server, connect and disconnect on the home page; screensh
   }
 });
 
+test("a wide window turns the home page into a dashboard with the server list and the tools, without a reload", async ({ page }) => {
+  await start();
+  await open(page);
+  await importOnHome(page);
+  const tools = page.getByTestId("dash-tools");
+  const servers = page.locator(".servers-column");
+  await expect(tools).toHaveCount(0);
+
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await expect(servers.getByRole("heading", { name: "Серверы · 3" })).toBeVisible();
+  await expect(servers.getByText("Frankfurt")).toBeVisible();
+  await expect(tools.getByTestId("relay-state")).toBeVisible();
+  await expect(tools.getByRole("heading", { level: 2, name: "Диагностика" })).toBeVisible();
+  await expect(tools.getByRole("button", { name: "Проверить" })).toBeVisible();
+  const home = (await page.locator(".home-card").boundingBox())!;
+  let list = (await servers.boundingBox())!;
+  let side = (await tools.boundingBox())!;
+  // Two columns: the list and the tools share the one beside the home card.
+  expect(list.x).toBeGreaterThan(home.x + home.width);
+  expect(side.x).toBe(list.x);
+  expect(side.y).toBeGreaterThan(list.y);
+  await screenshot(page, "dashboard-ru-1400x900");
+
+  await page.setViewportSize({ width: 1800, height: 900 });
+  await expect(async () => {
+    list = (await servers.boundingBox())!;
+    side = (await tools.boundingBox())!;
+    expect(side.x).toBeGreaterThan(list.x + list.width);
+  }).toPass();
+  await screenshot(page, "dashboard-ru-1800x900");
+});
+
 test("compact and back: the window call comes first, the layout follows, a failure keeps the layout", async ({ page }) => {
   let refuse = false;
   await start({ overrides: { set_compact: () => (refuse ? { ok: false, value: null } : ok()) } });

@@ -8,8 +8,9 @@ import { updatesFrom, type UpdatesView } from "./diagnostics/updates";
 import { runChecks } from "./diagnostics/runChecks";
 import { usePageServices } from "./services";
 
-// Installation and reachability checks, with a report to copy for support.
-export function DiagnosticsPage() {
+// Installation and reachability checks, with a report to copy for support. `embedded` is the
+// dashboard's copy, under a lower heading.
+export function DiagnosticsPage({ embedded = false }: { embedded?: boolean }) {
   const s = useStore((state) => state);
   const { commands, clipboard } = usePageServices();
   const [running, setRunning] = useState(false);
@@ -25,6 +26,7 @@ export function DiagnosticsPage() {
   }, []);
   const lang = s.settings.lang;
   const updates = updatesFrom(s);
+  const Heading = embedded ? "h2" : "h1";
 
   const check = async () => {
     if (running) return;
@@ -51,9 +53,9 @@ export function DiagnosticsPage() {
   return (
     <section className="page diagnostics-page" aria-labelledby="diagnostics-title">
       <header className="page-head">
-        <h1 id="diagnostics-title" className="page-title">
+        <Heading id="diagnostics-title" className="page-title">
           {s.t("nav_diagnostics")}
-        </h1>
+        </Heading>
       </header>
       <p className="hint">{pick(DIAGNOSTICS.intro, lang)}</p>
       <UpdateStatus line={updateLine(updates)} updates={updates} s={s} />

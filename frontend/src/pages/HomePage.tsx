@@ -10,7 +10,7 @@ import { ServerLine } from "./home/ServerLine";
 import { StatusBlock } from "./home/Status";
 import { usePageServices } from "./services";
 import { ServersPage } from "./ServersPage";
-import { TelegramPage } from "./TelegramPage";
+import { RelayPanelView } from "./telegram/RelayPanelView";
 import { DiagnosticsPage } from "./DiagnosticsPage";
 
 export function HomePage({ compact }: { compact: boolean }) {
@@ -47,17 +47,21 @@ export function HomePage({ compact }: { compact: boolean }) {
     </div>
   );
   if (!dashboard) return <div className="home">{main}</div>;
+  // Wide windows: the server list and a tools column beside the home card.
+  const withServers = vpn && hasServers;
   return (
-    <div className="home dashboard">
+    <div className={`home dashboard${withServers ? " with-servers" : ""}`}>
       {main}
-      {vpn && hasServers && (
-        <div className="dash-column">
+      {withServers && (
+        <div className="dash-column servers-column">
           <ServersPage embedded />
         </div>
       )}
-      <div className="dash-column tools">
-        <TelegramPage />
-        <DiagnosticsPage />
+      <div className="dash-column tools" data-testid="dash-tools">
+        <section className="page" aria-label="Telegram">
+          <RelayPanelView />
+        </section>
+        <DiagnosticsPage embedded />
       </div>
     </div>
   );
