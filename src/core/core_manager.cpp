@@ -190,8 +190,17 @@ std::uint64_t CoreManager::generation() const {
   return shared_->generation.load();
 }
 
-void CoreManager::stop() {
-  const std::uint64_t mine = shared_->generation.fetch_add(1) + 1;
+void CoreManager::stop() { stop_as(shared_->generation.fetch_add(1) + 1); }
+
+bool CoreManager::stop_run(std::uint64_t run) {
+  std::uint64_t expected = run;
+  if (!shared_->generation.compare_exchange_strong(expected, run + 1))
+    return false;
+  stop_as(run + 1);
+  return true;
+}
+
+void CoreManager::stop_as(std::uint64_t mine) {
   std::unique_ptr<platform::ChildProcess> child;
   {
     std::lock_guard lk(shared_->m);

@@ -120,6 +120,9 @@ public:
 
   // Ends whatever runs and cleans up; never fails.
   void stop();
+  // Ends the run of generation `run` only while it is still the current one: a start that fails
+  // after registering its child stops its own run and never a newer one. False when overtaken.
+  bool stop_run(std::uint64_t run);
 
   // Stores a freshly spawned child as the current run. With `raise_generation` (a core start) the
   // generation moves from `seen_generation` to the next value, which becomes the run generation;
@@ -152,6 +155,8 @@ public:
   struct Shared;
 
 private:
+  // Kills the current child and cleans up as the stop that raised the generation to `mine`.
+  void stop_as(std::uint64_t mine);
   std::shared_ptr<Shared> shared_;
 };
 

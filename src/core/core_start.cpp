@@ -13,10 +13,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A failed check: the core's own death wins over the check's verdict.
-CommandError after_failed_check(CoreManager& m, CommandError while_running) {
+// Ends this start's own run after a failed step; a stop that overtook the start makes it
+// `cancelled` instead, and the newer run is left alone.
+CommandError end_own_run(CoreManager& m, std::uint64_t run, CommandError error) {
+  return m.stop_run(run) ? error : errors::cancelled();
+}
+
+CommandError after_failed_check(CoreManager& m, std::uint64_t run, CommandError while_running) {
   bool running = m.status().running;
-  m.stop();
-  return running ? while_running : errors::core_failed();
+  return end_own_run(m, run, running ? while_running : errors::core_failed());
 }
 
 } // namespace
@@ -88,8 +93,7 @@ Result<CoreStatus, CommandError> start_core(CoreManager& m, const StartRequest& 
   if (!current())
     return fail(errors::cancelled());
   if (!ready) {
-    m.stop();
-    return fail(errors::core_failed());
+    return fail(end_own_run(m, *run, errors::core_failed()));
   }
 
   std::uint32_t tun_index = 0;
@@ -99,16 +103,14 @@ Result<CoreStatus, CommandError> start_core(CoreManager& m, const StartRequest& 
     auto deadline = Clock::now() + lim.route_deadline;
     for (;;) {
       if (!running()) {
-        m.stop();
-        return fail(errors::core_exited_during_tun());
+        return fail(end_own_run(m, *run, errors::core_exited_during_tun()));
       }
       if (auto idx = verify_tun_routes(*tun, *env.routes)) {
         tun_index = *idx;
         break;
       }
       if (Clock::now() > deadline) {
-        m.stop();
-        return fail(errors::tun_route_conflict());
+        return fail(end_own_run(m, *run, errors::tun_route_conflict()));
       }
       std::this_thread::sleep_for(lim.route_poll);
       if (!current())
@@ -124,22 +126,21 @@ Result<CoreStatus, CommandError> start_core(CoreManager& m, const StartRequest& 
       if (!current())
         return fail(errors::cancelled());
       if (!result.proxy_ok)
-        return fail(after_failed_check(m, errors::node_unreachable()));
+        return fail(after_failed_check(m, *run, errors::node_unreachable()));
       if (!result.tunnel_ok)
-        return fail(after_failed_check(m, errors::tun_unreachable()));
+        return fail(after_failed_check(m, *run, errors::tun_unreachable()));
     } else {
       bool ok = net::check_via_proxy(r.socks_port, lim.check, env.probe_endpoints, options);
       if (!current())
         return fail(errors::cancelled());
       if (!ok)
-        return fail(after_failed_check(m, errors::node_unreachable()));
+        return fail(after_failed_check(m, *run, errors::node_unreachable()));
     }
   }
 
   if (want_proxy) {
     if (!net::wait_for_port(socks + 1, lim.http_wait, running)) {
-      m.stop();
-      return fail(errors::http_proxy_not_started());
+      return fail(end_own_run(m, *run, errors::http_proxy_not_started()));
     }
     auto sw = m.enable_system_proxy_for_run(*run, [&]() -> Status {
       if (!env.proxy_store)
@@ -149,8 +150,7 @@ Result<CoreStatus, CommandError> start_core(CoreManager& m, const StartRequest& 
     if (sw == CoreManager::ProxySwitch::Cancelled)
       return fail(errors::cancelled());
     if (sw == CoreManager::ProxySwitch::Failed) {
-      m.stop();
-      return fail(errors::system_proxy_failed());
+      return fail(end_own_run(m, *run, errors::system_proxy_failed()));
     }
   }
 

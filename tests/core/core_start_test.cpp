@@ -416,4 +416,15 @@ TEST_F(CoreStartTest, ASlowStopNeverClearsTheRunOfAStartThatOvertookIt) {
   EXPECT_FALSE(test::process_gone(*pid));
 }
 
+TEST_F(CoreStartTest, AFailingStartEndsOnlyItsOwnRun) {
+  ASSERT_TRUE(start_core(*manager, request()));
+  const auto current = manager->generation();
+  EXPECT_FALSE(manager->stop_run(current - 1)); // an older start's clean-up
+  EXPECT_TRUE(manager->status().running);
+  EXPECT_TRUE(fs::exists(pid_file()));
+  EXPECT_TRUE(manager->stop_run(current));
+  EXPECT_FALSE(manager->status().running);
+  EXPECT_FALSE(fs::exists(pid_file()));
+}
+
 } // namespace
