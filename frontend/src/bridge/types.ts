@@ -61,13 +61,7 @@ export interface TunSupport {
   action: TunAction;
 }
 
-export interface TrayLabels {
-  connected: boolean;
-  tooltip: string;
-  toggle: string;
-  show: string;
-  quit: string;
-}
+export type { TrayLabels } from "../logic/update/tray";
 
 export interface UpdateInfo {
   version: string;
