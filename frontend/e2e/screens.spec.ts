@@ -32,9 +32,11 @@ async function importOnHome(page: Page) {
 }
 
 async function switchLanguage(page: Page, lang: "ru" | "en") {
+  // Leave the page first, so that a state write it still has pending cannot land after the edit.
+  await page.goto("about:blank");
   const state = JSON.parse(native.state ?? "{}") as { settings?: Record<string, unknown> };
   native.state = JSON.stringify({ ...state, settings: { ...state.settings, lang } });
-  await page.reload();
+  await page.goto(host.url);
   await expect(page.getByRole("navigation")).toBeVisible();
 }
 
