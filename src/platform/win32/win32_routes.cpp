@@ -4,12 +4,15 @@
 #include "platform/routes.h"
 #include "platform/win32/win32_text.h"
 
-#include <cstring>
-#include <iphlpapi.h>
-#include <netioapi.h>
-#include <windows.h>
+// Winsock before the IP Helper headers.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <iphlpapi.h>
+#include <netioapi.h>
+// clang-format on
+
+#include <cstring>
 
 namespace zelvik::platform {
 namespace {
