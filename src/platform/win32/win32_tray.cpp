@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include <windows.h>
@@ -166,6 +167,7 @@ public:
     nid.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
     if (!::Shell_NotifyIconW(NIM_MODIFY, &nid))
       return fail("the notification cannot be shown");
+    std::lock_guard lock(balloon_mutex_); // a notification may come from any thread
     on_balloon_click_ = std::move(on_click);
     return {};
   }
@@ -291,10 +293,16 @@ private:
       return icon_event(TrayEventKind::Move, MouseButton::Left, ButtonState::Up);
     case WM_CONTEXTMENU: // the right click (or the keyboard) asks for the menu
       return open_menu();
-    case NIN_BALLOONUSERCLICK:
-      if (auto click = on_balloon_click_)
+    case NIN_BALLOONUSERCLICK: {
+      std::function<void()> click;
+      {
+        std::lock_guard lock(balloon_mutex_);
+        click = on_balloon_click_;
+      }
+      if (click)
         click();
       return;
+    }
     default:
       return;
     }
@@ -340,6 +348,7 @@ private:
 
   std::function<void(const std::string&)> on_menu_;
   std::function<void(const TrayIconEvent&)> on_icon_;
+  std::mutex balloon_mutex_;
   std::function<void()> on_balloon_click_;
   bool menu_on_left_click_ = false;
   HWND hwnd_ = nullptr;
