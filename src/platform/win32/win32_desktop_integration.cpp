@@ -3,6 +3,7 @@
 //   HKCU\Software\Classes\<scheme>\shell\open\command   "<exe>" "%1"
 //   HKCU\Software\Microsoft\Windows\CurrentVersion\Run  <product> = "<exe>" <login args>
 #include "platform/desktop_integration.h"
+#include "platform/win32/win32_shell_util.h"
 
 #include <cstdlib>
 #include <optional>
@@ -15,19 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-std::optional<std::wstring> widen(std::string_view s) {
-  if (s.empty())
-    return std::wstring();
-  int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(),
-                                static_cast<int>(s.size()), nullptr, 0);
-  if (n <= 0)
-    return std::nullopt;
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()),
-                        w.data(), n);
-  return w;
-}
 
 std::string registry_text(const char* what, LSTATUS code) {
   return std::string(what) + ": registry error " + std::to_string(code);
@@ -49,37 +37,12 @@ bool valid_scheme(std::string_view s) {
 std::wstring quote_arg(const std::wstring& a) {
   if (!a.empty() && a.find_first_of(L" \t\n\v\"") == std::wstring::npos)
     return a;
-  std::wstring out = L"\"";
-  std::size_t slashes = 0;
-  for (wchar_t c : a) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-    slashes = 0;
-    out.push_back(c);
-  }
-  out.append(slashes * 2, L'\\');
-  out.push_back(L'"');
+  std::wstring out;
+  win32::append_quoted(a, out);
   return out;
 }
 
-class RegistryKey {
-public:
-  RegistryKey() = default;
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-  ~RegistryKey() {
-    if (key_)
-      ::RegCloseKey(key_);
-  }
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
-private:
-  HKEY key_ = nullptr;
-};
+using win32::RegistryKey;
 
 Status set_string(const std::wstring& subkey, const wchar_t* name, const std::wstring& value) {
   RegistryKey key;
@@ -103,10 +66,10 @@ public:
     if (!valid_scheme(scheme))
       return fail("not a link scheme: " + scheme);
     ZV_TRY(auto exe, quoted_exe());
-    auto product = widen(product_);
+    auto product = win32::wide(product_);
     if (!product)
       return fail("the product name is not valid text");
-    const std::wstring root = L"Software\\Classes\\" + *widen(scheme);
+    const std::wstring root = L"Software\\Classes\\" + *win32::wide(scheme);
     ZV_TRY_VOID(set_string(root, nullptr, L"URL:" + *product));
     ZV_TRY_VOID(set_string(root, L"URL Protocol", L""));
     return set_string(root + L"\\shell\\open\\command", nullptr, exe + L" \"%1\"");
@@ -127,7 +90,7 @@ public:
     ZV_TRY(auto name, value_name());
     ZV_TRY(auto line, quoted_exe());
     for (const auto& a : login_args_) {
-      auto w = widen(a);
+      auto w = win32::wide(a);
       if (!w)
         return fail("a login argument is not valid text");
       line += L" " + quote_arg(*w);
@@ -145,7 +108,7 @@ public:
 
 private:
   Result<std::wstring> value_name() const {
-    auto w = widen(product_);
+    auto w = win32::wide(product_);
     if (!w || w->empty())
       return fail("the product name is not valid text");
     return *w;
@@ -153,7 +116,7 @@ private:
 
   // A path cannot hold '"' on Windows; one that does is refused rather than quoted wrongly.
   Result<std::wstring> quoted_exe() const {
-    auto w = widen(exe_);
+    auto w = win32::wide(exe_);
     if (!w || w->empty() || w->find(L'"') != std::wstring::npos)
       return fail("the program path cannot be written into a command line");
     return L"\"" + *w + L"\"";

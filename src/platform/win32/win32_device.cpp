@@ -7,46 +7,6 @@ namespace zelvik::platform::win32 {
 
 namespace {
 
-class RegistryKey {
-public:
-  RegistryKey() = default;
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-  ~RegistryKey() {
-    if (key_)
-      ::RegCloseKey(key_);
-  }
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
-private:
-  HKEY key_ = nullptr;
-};
-
-// A text value (REG_SZ or REG_EXPAND_SZ, not expanded) without its trailing NULs.
-std::optional<std::wstring> read_text_value(HKEY key, const wchar_t* name) {
-  DWORD type = 0;
-  DWORD bytes = 0;
-  LSTATUS rc = ::RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes);
-  std::wstring buffer;
-  for (int attempt = 0; attempt < 4 && (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA); ++attempt) {
-    buffer.assign(bytes / sizeof(wchar_t) + 1, L'\0');
-    DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    rc = ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
-                            &size);
-    if (rc == ERROR_SUCCESS) {
-      buffer.resize(size / sizeof(wchar_t));
-      break;
-    }
-    bytes = size; // the value grew in between: ask again with the new size
-  }
-  if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
-    return std::nullopt;
-  while (!buffer.empty() && buffer.back() == L'\0')
-    buffer.pop_back();
-  return buffer;
-}
-
 using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
 
 class SystemDevice final : public Device {
@@ -59,7 +19,7 @@ public:
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", 0, KEY_READ,
                         key.out()) != ERROR_SUCCESS)
       return std::nullopt;
-    auto value = read_text_value(key.get(), L"MachineGuid");
+    auto value = read_registry_text(key.get(), L"MachineGuid");
     if (!value)
       return std::nullopt;
     return narrow(*value);

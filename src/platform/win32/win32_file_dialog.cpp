@@ -3,6 +3,7 @@
 // UI thread keeps serving messages meanwhile; `done` runs on that thread. The picked path is
 // answered as the dialog gave it; the checks on it belong to the caller.
 #include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_text.h"
 
 #include <optional>
 #include <system_error>
@@ -19,19 +20,6 @@ namespace zelvik::platform {
 namespace {
 
 constexpr DWORD kPathUnits = 32768;
-
-std::optional<std::string> narrow(std::wstring_view w) {
-  if (w.empty())
-    return std::string();
-  int n = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, w.data(), static_cast<int>(w.size()),
-                                nullptr, 0, nullptr, nullptr);
-  if (n <= 0)
-    return std::nullopt;
-  std::string s(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, w.data(), static_cast<int>(w.size()),
-                        s.data(), n, nullptr, nullptr);
-  return s;
-}
 
 Result<std::optional<std::string>> run_dialog(HWND owner) {
   std::vector<wchar_t> file(kPathUnits, L'\0');
@@ -56,7 +44,7 @@ Result<std::optional<std::string>> run_dialog(HWND owner) {
   auto end = picked.find(L'\0');
   if (end == std::wstring_view::npos)
     return fail("the file dialog gave an unterminated path");
-  auto path = narrow(picked.substr(0, end));
+  auto path = win32::narrow(picked.substr(0, end));
   if (!path)
     return fail("the chosen path is not valid text");
   return std::optional<std::string>(std::move(*path));

@@ -4,6 +4,7 @@
 // {"args":[...],"cwd":"..."} (UTF-8, at most kMaxForwardedBytes) with WM_COPYDATA; the primary
 // answers TRUE once it took the message. Only a sender running as the same user is heard.
 #include "platform/instance_channel.h"
+#include "platform/win32/win32_text.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -22,19 +23,6 @@ constexpr ULONG_PTR kForwardTag = 0x5A56'5331; // marks our WM_COPYDATA among ot
 constexpr UINT kDeliver = WM_APP + 1;          // lParam: a SecondStart* to run the callback with
 constexpr UINT kSendMillis = 2000;             // a primary that does not answer is given up
 constexpr int kForwardAttempts = 250;          // x 20 ms while the primary is still starting
-
-std::optional<std::wstring> widen(std::string_view s) {
-  if (s.empty())
-    return std::wstring();
-  int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(),
-                                static_cast<int>(s.size()), nullptr, 0);
-  if (n <= 0)
-    return std::nullopt;
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()),
-                        w.data(), n);
-  return w;
-}
 
 struct Names {
   std::wstring mutex, window_class, window_title;
@@ -270,7 +258,7 @@ Result<Claim> claim_single_instance(const std::string& identifier, const fs::pat
                                     const SecondStart& own,
                                     std::function<void(SecondStart)> on_second) {
   (void)runtime_dir;
-  auto id = widen(identifier);
+  auto id = win32::wide(identifier);
   if (!id || id->empty() || id->find(L'\\') != std::wstring::npos)
     return fail("the application identifier cannot name the instance channel");
   Names names{L"Local\\" + *id + L"-sim", *id + L"-sic", *id + L"-siw"};

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces the shell-side Windows implementations share beyond win32_text.h: text conversions that
-// replace invalid sequences, the own module path and the elevation of a process token.
+// replace invalid sequences, the own module path, the elevation of a process token, and an owned
+// registry key with a reader for its text values.
 #include "platform/win32/win32_text.h"
 #include "util/result.h"
 
@@ -66,6 +67,61 @@ inline Result<bool> token_elevated(HANDLE process) {
   if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size))
     return fail(last_error_text("GetTokenInformation"));
   return elevation.TokenIsElevated != 0;
+}
+
+// Closes a registry key when it goes out of scope.
+class RegistryKey {
+public:
+  RegistryKey() = default;
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+  RegistryKey(RegistryKey&& o) noexcept : key_(o.key_) { o.key_ = nullptr; }
+  RegistryKey& operator=(RegistryKey&& o) noexcept {
+    if (this != &o) {
+      close();
+      key_ = o.key_;
+      o.key_ = nullptr;
+    }
+    return *this;
+  }
+  ~RegistryKey() { close(); }
+
+  HKEY* out() { return &key_; }
+  HKEY get() const { return key_; }
+
+private:
+  void close() {
+    if (key_)
+      ::RegCloseKey(key_);
+    key_ = nullptr;
+  }
+  HKEY key_ = nullptr;
+};
+
+// A text value (REG_SZ or REG_EXPAND_SZ, not expanded) without its trailing NULs. The failure is
+// the registry's code, or ERROR_UNSUPPORTED_TYPE when the value is not text.
+inline Result<std::wstring, LSTATUS> read_registry_text(HKEY key, const wchar_t* name) {
+  DWORD type = 0;
+  DWORD bytes = 0;
+  LSTATUS rc = ::RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes);
+  for (int attempt = 0; attempt < 4 && (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA); ++attempt) {
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+      return std::unexpected(LSTATUS(ERROR_UNSUPPORTED_TYPE));
+    std::wstring buffer(bytes / sizeof(wchar_t) + 1, L'\0');
+    DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    rc = ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+                            &size);
+    if (rc == ERROR_SUCCESS) {
+      if (type != REG_SZ && type != REG_EXPAND_SZ)
+        return std::unexpected(LSTATUS(ERROR_UNSUPPORTED_TYPE));
+      buffer.resize(size / sizeof(wchar_t));
+      while (!buffer.empty() && buffer.back() == L'\0')
+        buffer.pop_back();
+      return buffer;
+    }
+    bytes = size; // the value grew in between: ask again with the new size
+  }
+  return std::unexpected(rc);
 }
 
 } // namespace zelvik::platform::win32

@@ -3,7 +3,7 @@
 // followed by the two WinINet notifications so that running programs reload them.
 #include "platform/ip_address.h"
 #include "platform/system_proxy.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_shell_util.h"
 
 #include <string_view>
 #include <windows.h>
@@ -18,29 +18,15 @@ constexpr std::wstring_view kBypass =
     L"172.23.*;172.24.*;172.25.*;172.26.*;172.27.*;172.28.*;172.29.*;172.30.*;172.31.*;"
     L"192.168.*;<local>";
 
-class Key {
-public:
-  ~Key() {
-    if (h_)
-      ::RegCloseKey(h_);
-  }
-  static Result<Key> open(REGSAM access) {
-    Key k;
-    LSTATUS rc = ::RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, access, &k.h_);
-    if (rc != ERROR_SUCCESS) {
-      k.h_ = nullptr;
-      return fail(win32::error_text("open Internet Settings", DWORD(rc)));
-    }
-    return k;
-  }
-  Key(Key&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
-  Key(const Key&) = delete;
-  HKEY get() const { return h_; }
+using Key = win32::RegistryKey;
 
-private:
-  Key() = default;
-  HKEY h_ = nullptr;
-};
+Result<Key> open_settings(REGSAM access) {
+  Key k;
+  LSTATUS rc = ::RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, access, k.out());
+  if (rc != ERROR_SUCCESS)
+    return fail(win32::error_text("open Internet Settings", DWORD(rc)));
+  return k;
+}
 
 // On when exactly 1; missing, or not four bytes long, is a failure.
 Result<bool> read_enable(const Key& key) {
@@ -55,26 +41,12 @@ Result<bool> read_enable(const Key& key) {
 }
 
 Result<std::wstring> read_string(const Key& key, const wchar_t* name) {
-  DWORD size = 0, type = 0;
-  LSTATUS rc = ::RegQueryValueExW(key.get(), name, nullptr, &type, nullptr, &size);
-  for (int attempt = 0; rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA; ++attempt) {
-    if (type != REG_SZ && type != REG_EXPAND_SZ)
-      return fail("proxy server value is not text");
-    std::wstring buf(size / sizeof(wchar_t) + 1, L'\0');
-    DWORD got = DWORD(buf.size() * sizeof(wchar_t));
-    rc = ::RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()),
-                            &got);
-    if (rc == ERROR_SUCCESS) {
-      buf.resize(got / sizeof(wchar_t));
-      while (!buf.empty() && buf.back() == L'\0')
-        buf.pop_back();
-      return buf;
-    }
-    if (rc != ERROR_MORE_DATA || attempt > 3)
-      break;
-    size = got; // it grew meanwhile
-  }
-  return fail(win32::error_text("read proxy server", DWORD(rc)));
+  auto text = win32::read_registry_text(key.get(), name);
+  if (text)
+    return *text;
+  if (text.error() == ERROR_UNSUPPORTED_TYPE)
+    return fail("proxy server value is not text");
+  return fail(win32::error_text("read proxy server", DWORD(text.error())));
 }
 
 // An IP socket address: "a.b.c.d:port" or "[v6]:port", the port decimal digits only.
@@ -123,7 +95,7 @@ Status set_string(const Key& key, const wchar_t* name, std::wstring_view value) 
 // The three values in order; the first failing write ends it (earlier ones stay written). After
 // all three, the notifications, whose results are dropped.
 Status write_setting(bool enable, std::uint16_t port) {
-  ZV_TRY(auto key, Key::open(KEY_SET_VALUE));
+  ZV_TRY(auto key, open_settings(KEY_SET_VALUE));
   ZV_TRY_VOID(set_dword(key, L"ProxyEnable", enable ? 1 : 0));
   ZV_TRY_VOID(set_string(key, L"ProxyServer", L"127.0.0.1:" + std::to_wstring(port)));
   ZV_TRY_VOID(set_string(key, L"ProxyOverride", kBypass));
@@ -135,12 +107,12 @@ Status write_setting(bool enable, std::uint16_t port) {
 class InternetSettingsStore final : public SystemProxyStore {
 public:
   Result<bool> read_enabled() override {
-    ZV_TRY(auto key, Key::open(KEY_READ));
+    ZV_TRY(auto key, open_settings(KEY_READ));
     return read_enable(key);
   }
 
   Result<ProxyServerSetting> read() override {
-    ZV_TRY(auto key, Key::open(KEY_READ));
+    ZV_TRY(auto key, open_settings(KEY_READ));
     ZV_TRY(bool enabled, read_enable(key));
     ZV_TRY(auto server, read_string(key, L"ProxyServer"));
     auto text = win32::narrow(server);

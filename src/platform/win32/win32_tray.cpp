@@ -2,6 +2,7 @@
 // UI thread that receives its callbacks (NOTIFYICON_VERSION_4), a popup menu opened on a right
 // click (and on a left click when asked), and balloons through the same icon.
 #include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_text.h"
 
 #include <algorithm>
 #include <map>
@@ -22,19 +23,6 @@ constexpr UINT_PTR kLeaveTimer = 1;
 constexpr UINT kLeavePollMillis = 200;
 constexpr UINT kFirstCommand = 1;
 constexpr const wchar_t* kWindowClass = L"ZelvikTrayWindow";
-
-std::optional<std::wstring> widen(std::string_view s) {
-  if (s.empty())
-    return std::wstring();
-  int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(),
-                                static_cast<int>(s.size()), nullptr, 0);
-  if (n <= 0)
-    return std::nullopt;
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()),
-                        w.data(), n);
-  return w;
-}
 
 // Copies `text` into a fixed field of `N` units, cut to N - 1 units without splitting a
 // surrogate pair, and NUL-terminated.
@@ -100,7 +88,7 @@ public:
   Status start(const TraySpec& spec) {
     ZV_TRY_VOID(build_menu(spec.menu));
     ZV_TRY(icon_, icon_from_png(spec.icon_png));
-    auto tip = widen(spec.tooltip);
+    auto tip = win32::wide(spec.tooltip);
     if (!tip)
       return fail("the tray tooltip is not valid text");
     tooltip_ = *tip;
@@ -124,7 +112,7 @@ public:
   }
 
   Status set_tooltip(const std::string& text) override {
-    auto tip = widen(text);
+    auto tip = win32::wide(text);
     if (!tip)
       return fail("the tray tooltip is not valid text");
     tooltip_ = *tip;
@@ -140,7 +128,7 @@ public:
     auto it = commands_.find(item_id);
     if (it == commands_.end())
       return fail("no tray menu item " + item_id);
-    auto label = widen(text);
+    auto label = win32::wide(text);
     if (!label)
       return fail("the menu text is not valid text");
     std::wstring shown = menu_label(*label);
@@ -155,8 +143,8 @@ public:
 
   Status show_balloon(const std::string& title, const std::string& body,
                       std::function<void()> on_click) {
-    auto t = widen(title);
-    auto b = widen(body);
+    auto t = win32::wide(title);
+    auto b = win32::wide(body);
     if (!t || !b)
       return fail("the notification text is not valid text");
     NOTIFYICONDATAW nid = base();
@@ -192,7 +180,7 @@ private:
           return fail("the tray menu cannot be made");
         continue;
       }
-      auto label = widen(e.text);
+      auto label = win32::wide(e.text);
       if (!label)
         return fail("the menu text is not valid text");
       if (commands_.count(e.id))
