@@ -4,22 +4,6 @@
 
 namespace zelvik::lib {
 
-void quote_windows_arg(std::u16string_view arg, std::u16string& out) {
-  out += u'"';
-  std::size_t backslashes = 0;
-  for (char16_t unit : arg) {
-    if (unit == u'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(unit == u'"' ? 2 * backslashes + 1 : backslashes, u'\\');
-    out += unit;
-    backslashes = 0;
-  }
-  out.append(2 * backslashes, u'\\');
-  out += u'"';
-}
-
 std::optional<std::uint32_t> parse_elevation_parent(std::span<const std::string> args,
                                                     std::uint32_t own_pid) {
   if (args.size() < 2)

@@ -2,6 +2,8 @@
 // The pieces every elevated relaunch shares: quoting for a Windows command line, the
 // elevation-parent option that ties the new process to the one that launched it, and the argument
 // lists of the three callers (import hand-off, admin at launch, relaunch_as_admin).
+#include "util/windows_args.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,9 +15,8 @@ namespace zelvik::lib {
 
 inline constexpr std::string_view kElevationParentOption = "--zelvik-elevation-parent=";
 
-// Appends `arg` to `out` quoted by the rules of the Microsoft C run-time parser: always inside
-// double quotes; n backslashes before a quote become 2n+1 and the quote, a trailing run becomes 2n.
-void quote_windows_arg(std::u16string_view arg, std::u16string& out);
+// Appends `arg` to `out` quoted by the rules of the Microsoft C run-time parser.
+using util::quote_windows_arg;
 
 // The parent identifier of an elevated relaunch: the LAST argument (argv[0] is the program path
 // and never counts) must be valid text made of the option and a 32-bit unsigned decimal. None

@@ -3,6 +3,7 @@
 // (wchar_t is 16 bits there), the system's message for an error code, and the quoting of one
 // argument for a command line read by the Microsoft C run-time parser.
 #include "util/text.h"
+#include "util/windows_args.h"
 
 #include <optional>
 #include <string>
@@ -51,22 +52,11 @@ inline std::string last_error_text(const char* what) {
   return error_text(what, ::GetLastError());
 }
 
-// Always inside double quotes; n backslashes before a quote become 2n+1 and the quote, a trailing
-// run becomes 2n.
+// Appends `arg` to `out` quoted for a command line read by the Microsoft C run-time parser.
 inline void append_quoted(std::wstring_view arg, std::wstring& out) {
-  out += L'"';
-  std::size_t backslashes = 0;
-  for (wchar_t unit : arg) {
-    if (unit == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(unit == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    out += unit;
-    backslashes = 0;
-  }
-  out.append(2 * backslashes, L'\\');
-  out += L'"';
+  std::u16string quoted;
+  util::quote_windows_arg(std::u16string(arg.begin(), arg.end()), quoted);
+  out.append(quoted.begin(), quoted.end());
 }
 
 // Closes a kernel handle when it goes out of scope (null and INVALID_HANDLE_VALUE are ignored).
