@@ -1,7 +1,8 @@
-// GetAddrInfoW on a worker thread per lookup. The worker owns the shared answer slot, so a lookup
-// that outlives its time-out finishes on its own and its answer is dropped. Each worker takes and
+// GetAddrInfoW as the blocking call of the resolver worker (resolver_worker.h): a lookup that
+// outlives its time-out finishes on its own and its answer is dropped. Each lookup takes and
 // releases its own Winsock reference.
 #include "platform/resolver.h"
+#include "platform/resolver_worker.h"
 #include "platform/win32/win32_text.h"
 
 // clang-format off
@@ -9,20 +10,8 @@
 #include <ws2tcpip.h>
 // clang-format on
 
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
-#include <thread>
-
 namespace zelvik::platform {
 namespace {
-
-struct Slot {
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false;
-  Result<std::vector<IpAddress>> answer = fail("lookup did not finish");
-};
 
 Result<std::vector<IpAddress>> resolve_now(const std::string& host) {
   auto name = win32::wide(host);
@@ -43,20 +32,10 @@ Result<std::vector<IpAddress>> resolve_now(const std::string& host) {
   }
   std::vector<IpAddress> out;
   for (auto* a = res; a; a = a->ai_next) {
-    IpAddress ip;
-    if (a->ai_family == AF_INET) {
-      std::memcpy(ip.bytes.data(), &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, 4);
-    } else if (a->ai_family == AF_INET6) {
-      ip.v6 = true;
-      std::memcpy(ip.bytes.data(), &reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr, 16);
-    } else {
-      continue;
-    }
-    bool seen = false;
-    for (auto& o : out)
-      seen = seen || o == ip;
-    if (!seen)
-      out.push_back(ip);
+    if (a->ai_family == AF_INET)
+      add_address(out, false, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr);
+    else if (a->ai_family == AF_INET6)
+      add_address(out, true, &reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr);
   }
   ::FreeAddrInfoW(res);
   ::WSACleanup();
@@ -67,18 +46,7 @@ class AddrInfoResolver final : public Resolver {
 public:
   Result<std::vector<IpAddress>> lookup(const std::string& host,
                                         std::chrono::milliseconds timeout) override {
-    auto slot = std::make_shared<Slot>();
-    std::thread([slot, host] {
-      auto r = resolve_now(host);
-      std::lock_guard lk(slot->m);
-      slot->answer = std::move(r);
-      slot->done = true;
-      slot->cv.notify_all();
-    }).detach();
-    std::unique_lock lk(slot->m);
-    if (!slot->cv.wait_for(lk, timeout, [&] { return slot->done; }))
-      return fail("lookup timed out");
-    return slot->answer;
+    return lookup_with_timeout([host] { return resolve_now(host); }, timeout);
   }
 };
 
