@@ -126,22 +126,12 @@ private:
   std::vector<std::string> login_args_;
 };
 
-std::optional<fs::path> absolute_env(const wchar_t* name) {
-  const wchar_t* v = ::_wgetenv(name);
-  if (!v || !*v)
-    return std::nullopt;
-  fs::path p(v);
-  if (!p.is_absolute())
-    return std::nullopt;
-  return p;
-}
-
 } // namespace
 
 // No XDG folders on Windows: the integration lives in the registry. The roaming application data
 // folder stands in for both so that callers that ask still get absolute folders.
 Result<XdgDirs> user_xdg_dirs() {
-  auto appdata = absolute_env(L"APPDATA");
+  auto appdata = win32::absolute_env_path(L"APPDATA");
   if (!appdata)
     return fail("no application data folder");
   return XdgDirs{*appdata, *appdata};

@@ -4,7 +4,7 @@
 // {"args":[...],"cwd":"..."} (UTF-8, at most kMaxForwardedBytes) with WM_COPYDATA; the primary
 // answers TRUE once it took the message. Only a sender running as the same user is heard.
 #include "platform/instance_channel.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_shell_util.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -245,13 +245,7 @@ bool forward(const Names& names, const std::string& message, HWND sender) {
 // The channel needs no folder on Windows; the local application data folder is answered for the
 // callers that keep other per-session files.
 std::optional<fs::path> session_runtime_dir() {
-  const wchar_t* v = ::_wgetenv(L"LOCALAPPDATA");
-  if (!v || !*v)
-    return std::nullopt;
-  fs::path p(v);
-  if (!p.is_absolute())
-    return std::nullopt;
-  return p;
+  return win32::absolute_env_path(L"LOCALAPPDATA");
 }
 
 Result<Claim> claim_single_instance(const std::string& identifier, const fs::path& runtime_dir,

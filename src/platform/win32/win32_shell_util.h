@@ -1,10 +1,13 @@
 #pragma once
 // Pieces the shell-side Windows implementations share beyond win32_text.h: text conversions that
-// replace invalid sequences, the own module path, the elevation of a process token, and an owned
-// registry key with a reader for its text values.
+// replace invalid sequences, the own module path, the elevation of a process token, an owned
+// registry key with a reader for its text values, and folders named by environment variables.
 #include "platform/win32/win32_text.h"
 #include "util/result.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <windows.h>
@@ -122,6 +125,17 @@ inline Result<std::wstring, LSTATUS> read_registry_text(HKEY key, const wchar_t*
     bytes = size; // the value grew in between: ask again with the new size
   }
   return std::unexpected(rc);
+}
+
+// The folder named by the environment variable `name`; nothing when unset, empty or relative.
+inline std::optional<std::filesystem::path> absolute_env_path(const wchar_t* name) {
+  const wchar_t* v = ::_wgetenv(name);
+  if (!v || !*v)
+    return std::nullopt;
+  std::filesystem::path p(v);
+  if (!p.is_absolute())
+    return std::nullopt;
+  return p;
 }
 
 } // namespace zelvik::platform::win32
