@@ -190,7 +190,9 @@ std::uint64_t CoreManager::generation() const {
   return shared_->generation.load();
 }
 
-void CoreManager::stop() { stop_as(shared_->generation.fetch_add(1) + 1); }
+void CoreManager::stop() {
+  stop_as(shared_->generation.fetch_add(1) + 1);
+}
 
 bool CoreManager::stop_run(std::uint64_t run) {
   std::uint64_t expected = run;

@@ -45,8 +45,8 @@ Result<AppConfig> parse_app_config(std::string_view json_text) {
   c.subscription_host = str(j, "subscriptionHost");
   c.probe_endpoints = strs(j, "probeEndpoints");
   if (auto s = j.find("services"); s != j.end() && s->is_object()) {
-    c.services = {str(*s, "videoDomain"),     str(*s, "chatHost"),       str(*s, "telegramDomain"),
-                  str(*s, "xDomain"),         str(*s, "grokDomain"),     str(*s, "instagramDomain"),
+    c.services = {str(*s, "videoDomain"),   str(*s, "chatHost"),   str(*s, "telegramDomain"),
+                  str(*s, "xDomain"),       str(*s, "grokDomain"), str(*s, "instagramDomain"),
                   str(*s, "facebookDomain")};
   }
   if (auto u = j.find("updater"); u != j.end() && u->is_object()) {

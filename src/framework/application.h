@@ -51,16 +51,13 @@ public:
   // Registers a managed state. While the application is being assembled a second registration of
   // a type is a programming error and stops the program; once it runs, the first value is kept and
   // the call answers false.
-  template <class T>
-  bool manage(std::shared_ptr<T> value);
+  template <class T> bool manage(std::shared_ptr<T> value);
 
   // The state of type T, or null when none was registered.
-  template <class T>
-  std::shared_ptr<T> try_state() const;
+  template <class T> std::shared_ptr<T> try_state() const;
 
   // The state of type T; stops the program when none was registered.
-  template <class T>
-  T& state() const;
+  template <class T> T& state() const;
 
   // Type names in registration order.
   std::vector<std::string> managed_names() const;
@@ -106,18 +103,15 @@ private:
   std::function<void(int)> exit_handler_;
 };
 
-template <class T>
-bool Application::manage(std::shared_ptr<T> value) {
+template <class T> bool Application::manage(std::shared_ptr<T> value) {
   return put(std::type_index(typeid(T)), short_type_name(typeid(T)), std::move(value));
 }
 
-template <class T>
-std::shared_ptr<T> Application::try_state() const {
+template <class T> std::shared_ptr<T> Application::try_state() const {
   return std::static_pointer_cast<T>(find(std::type_index(typeid(T))));
 }
 
-template <class T>
-T& Application::state() const {
+template <class T> T& Application::state() const {
   auto p = try_state<T>();
   if (!p)
     fatal("state() called before manage() for " + short_type_name(typeid(T)));

@@ -1,15 +1,16 @@
 #pragma once
 // The asynchronous runtime: an io_context run by a few threads (command tasks, relay, presence
-// loop) and a separate blocking pool for work that waits on the OS (core start/stop, HTTP, dialogs).
+// loop) and a separate blocking pool for work that waits on the OS (core start/stop, HTTP,
+// dialogs).
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/executor_work_guard.hpp>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -19,8 +20,7 @@
 namespace zelvik::fw {
 
 namespace asio = boost::asio;
-template <class T>
-using Task = asio::awaitable<T>;
+template <class T> using Task = asio::awaitable<T>;
 
 class Runtime {
 public:
@@ -43,11 +43,9 @@ public:
   // destroys a closure temporary written inside a co_await expression twice when the closure owns
   // anything (a shared_ptr, a string), so `co_await run_blocking([p] {...})` is refused at compile
   // time. Write `auto job = [p] {...}; co_await rt.run_blocking(job);` instead.
+  template <class F> Task<std::invoke_result_t<F&>> run_blocking(F& job);
   template <class F>
-  Task<std::invoke_result_t<F&>> run_blocking(F& job);
-  template <class F>
-    requires(!std::is_lvalue_reference_v<F>)
-  void run_blocking(F&&) = delete;
+  requires(!std::is_lvalue_reference_v<F>) void run_blocking(F&&) = delete;
 
   // Stops accepting work, ends the io threads and joins the pool. Idempotent.
   void shutdown();
@@ -61,41 +59,40 @@ private:
 };
 
 namespace detail {
-template <class R>
-struct Outcome {
+template <class R> struct Outcome {
   std::exception_ptr error;
   std::optional<R> value;
 };
 struct Unit {};
 } // namespace detail
 
-template <class F>
-Task<std::invoke_result_t<F&>> Runtime::run_blocking(F& job) {
+template <class F> Task<std::invoke_result_t<F&>> Runtime::run_blocking(F& job) {
   using R = std::invoke_result_t<F&>;
   using Stored = std::conditional_t<std::is_void_v<R>, detail::Unit, R>;
-  auto outcome = co_await asio::async_initiate<const asio::use_awaitable_t<>&,
-                                               void(detail::Outcome<Stored>)>(
-      [this](auto handler, F* f) {
-        auto ex = asio::get_associated_executor(handler, io_.get_executor());
-        // The awaiting task stays suspended until the answer is posted back, so *f outlives the run.
-        asio::post(pool_, [handler = std::move(handler), f, ex]() mutable {
-          detail::Outcome<Stored> out;
-          try {
-            if constexpr (std::is_void_v<R>) {
-              (*f)();
-              out.value.emplace();
-            } else {
-              out.value.emplace((*f)());
-            }
-          } catch (...) {
-            out.error = std::current_exception();
-          }
-          asio::post(ex, [handler = std::move(handler), out = std::move(out)]() mutable {
-            std::move(handler)(std::move(out));
-          });
-        });
-      },
-      asio::use_awaitable, &job);
+  auto outcome =
+      co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(detail::Outcome<Stored>)>(
+          [this](auto handler, F* f) {
+            auto ex = asio::get_associated_executor(handler, io_.get_executor());
+            // The awaiting task stays suspended until the answer is posted back, so *f outlives the
+            // run.
+            asio::post(pool_, [handler = std::move(handler), f, ex]() mutable {
+              detail::Outcome<Stored> out;
+              try {
+                if constexpr (std::is_void_v<R>) {
+                  (*f)();
+                  out.value.emplace();
+                } else {
+                  out.value.emplace((*f)());
+                }
+              } catch (...) {
+                out.error = std::current_exception();
+              }
+              asio::post(ex, [handler = std::move(handler), out = std::move(out)]() mutable {
+                std::move(handler)(std::move(out));
+              });
+            });
+          },
+          asio::use_awaitable, &job);
   if (outcome.error)
     std::rethrow_exception(outcome.error);
   if constexpr (!std::is_void_v<R>)

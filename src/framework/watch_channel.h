@@ -12,8 +12,7 @@
 
 namespace zelvik::fw {
 
-template <class T>
-class WatchChannel {
+template <class T> class WatchChannel {
 public:
   explicit WatchChannel(T initial) : value_(std::move(initial)) {}
 

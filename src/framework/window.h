@@ -27,7 +27,7 @@ public:
   virtual void unminimize() = 0;
   virtual void toggle_maximize() = 0;
   virtual void set_focus() = 0;
-  virtual void close() = 0; // asks to close: the close-request handler decides
+  virtual void close() = 0;   // asks to close: the close-request handler decides
   virtual void destroy() = 0; // closes without asking
   virtual void start_dragging() = 0;
   virtual bool is_visible() const = 0;

@@ -19,7 +19,7 @@ void assemble(fw::Application& app, const AssemblyOptions& options) {
   app.manage(std::make_shared<Flags>());             // 3.
   // 4. Presence: registered here when the presence report lands.
   // 5. Relay: registered here when the Telegram relay lands.
-  app.manage(std::make_shared<compact::Compact>());   // 6.
+  app.manage(std::make_shared<compact::Compact>()); // 6.
   // The shell's system pieces and the deep-link plug-in, which takes the process's own arguments
   // at once so that a first start with a link has it as its current link.
   app.manage(options.shell ? options.shell : headless_shell_platform());

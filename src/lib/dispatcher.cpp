@@ -6,8 +6,8 @@
 namespace zelvik::lib {
 
 std::string CommandInput::invalid_argument(std::string_view key, std::string_view why) const {
-  return "invalid args `" + std::string(key) + "` for command `" + command + "`: " +
-         std::string(why);
+  return "invalid args `" + std::string(key) + "` for command `" + command +
+         "`: " + std::string(why);
 }
 
 std::string CommandInput::state_not_managed(std::string_view key) const {
@@ -98,7 +98,9 @@ const CommandSpec* CommandTable::find(std::string_view name) const {
   return it == commands_.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string> CommandTable::names() const { return order_; }
+std::vector<std::string> CommandTable::names() const {
+  return order_;
+}
 
 namespace {
 void deliver(fw::ReplyChannel& reply, const Answer& a) {

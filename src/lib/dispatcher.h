@@ -25,8 +25,12 @@ using fw::Application;
 
 // A command's answer: a value, or a failure value (a text, a CommandError record, or null).
 using Answer = std::expected<OJson, OJson>;
-inline Answer ok(OJson v = nullptr) { return Answer(std::move(v)); }
-inline Answer failure(OJson v = nullptr) { return std::unexpected(std::move(v)); }
+inline Answer ok(OJson v = nullptr) {
+  return Answer(std::move(v));
+}
+inline Answer failure(OJson v = nullptr) {
+  return std::unexpected(std::move(v));
+}
 
 using TextMap = std::map<std::string, std::string>;
 
@@ -46,8 +50,7 @@ public:
   // An object argument, for record types whose commands check the fields themselves.
   Result<const Json*> object(std::string_view key) const;
 
-  template <class T>
-  Result<std::shared_ptr<T>> state(std::string_view key) const {
+  template <class T> Result<std::shared_ptr<T>> state(std::string_view key) const {
     if (auto s = app.try_state<T>())
       return s;
     return fail(state_not_managed(key));
@@ -95,7 +98,11 @@ private:
 };
 
 // Helpers for preparers.
-inline Result<Body> sync_body(SyncBody b) { return Body(std::move(b)); }
-inline Result<Body> async_body(AsyncBody b) { return Body(std::move(b)); }
+inline Result<Body> sync_body(SyncBody b) {
+  return Body(std::move(b));
+}
+inline Result<Body> async_body(AsyncBody b) {
+  return Body(std::move(b));
+}
 
 } // namespace zelvik::lib

@@ -8,17 +8,17 @@
 
 namespace zelvik {
 
-template <class T, class E = std::string>
-using Result = std::expected<T, E>;
+template <class T, class E = std::string> using Result = std::expected<T, E>;
 
 using Status = Result<void>;
 
-template <class E>
-[[nodiscard]] auto fail(E&& e) {
+template <class E> [[nodiscard]] auto fail(E&& e) {
   return std::unexpected<std::decay_t<E>>(std::forward<E>(e));
 }
 
-inline std::unexpected<std::string> fail(const char* e) { return std::unexpected<std::string>(e); }
+inline std::unexpected<std::string> fail(const char* e) {
+  return std::unexpected<std::string>(e);
+}
 
 } // namespace zelvik
 
@@ -35,5 +35,5 @@ inline std::unexpected<std::string> fail(const char* e) { return std::unexpected
   do {                                                                                             \
     auto zv_try_status = (expr);                                                                   \
     if (!zv_try_status)                                                                            \
-      return std::unexpected(std::move(zv_try_status).error());                                   \
+      return std::unexpected(std::move(zv_try_status).error());                                    \
   } while (0)

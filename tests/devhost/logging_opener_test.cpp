@@ -1,8 +1,7 @@
 #include "devhost/logging_opener.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {

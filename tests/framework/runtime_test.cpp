@@ -2,12 +2,11 @@
 #include "framework/runtime.h"
 #include "framework/watch_channel.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <future>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
 
@@ -15,8 +14,7 @@ using namespace zelvik::fw;
 using namespace std::chrono_literals;
 
 namespace {
-template <class T>
-T run_on(Runtime& rt, Task<T> task) {
+template <class T> T run_on(Runtime& rt, Task<T> task) {
   std::promise<T> p;
   auto f = p.get_future();
   rt.spawn([](Task<T> t, std::promise<T> p) -> Task<void> {
@@ -37,10 +35,11 @@ TEST(Runtime, RunBlockingAnswersOnTheRuntimeAndRethrows) {
     co_return co_await rt.run_blocking(job);
   }(rt));
   EXPECT_EQ(value, 42);
-  EXPECT_THROW(run_on<int>(rt, [](Runtime& rt) -> Task<int> {
-                 auto job = []() -> int { throw std::runtime_error("x"); };
-                 co_return co_await rt.run_blocking(job);
-               }(rt)),
+  EXPECT_THROW(run_on<int>(rt,
+                           [](Runtime& rt) -> Task<int> {
+                             auto job = []() -> int { throw std::runtime_error("x"); };
+                             co_return co_await rt.run_blocking(job);
+                           }(rt)),
                std::runtime_error);
 }
 

@@ -1,10 +1,9 @@
 #include "framework/application.h"
 #include "lib/dispatcher.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <future>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 using namespace zelvik;
@@ -90,13 +89,13 @@ protected:
                [](const CommandInput&) -> Result<Body> {
                  return sync_body([]() -> Answer { throw std::runtime_error("boom"); });
                }});
-    table.add({"async_throws", Mode::Async, failure(nullptr),
-               [](const CommandInput&) -> Result<Body> {
-                 return async_body([]() -> fw::Task<Answer> {
-                   throw std::bad_alloc();
-                   co_return ok();
-                 });
-               }});
+    table.add(
+        {"async_throws", Mode::Async, failure(nullptr), [](const CommandInput&) -> Result<Body> {
+           return async_body([]() -> fw::Task<Answer> {
+             throw std::bad_alloc();
+             co_return ok();
+           });
+         }});
   }
 
   // Dispatches and waits for the single answer.
@@ -145,29 +144,28 @@ TEST_P(ArgumentTypes, AcceptsOnlyTheDeclaredJsonType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ArgumentTypes,
-    ::testing::Values(
-        ArgCase{"echo_text", R"({"value":"x"})", true, R"("x")"},
-        ArgCase{"echo_text", R"({"value":1})", false, ""},
-        ArgCase{"echo_text", R"({})", false, ""},
-        ArgCase{"echo_bool", R"({"enabled":true})", true, "true"},
-        ArgCase{"echo_bool", R"({"enabled":"true"})", false, ""},
-        ArgCase{"echo_bool", R"({"enabled":1})", false, ""},
-        ArgCase{"echo_bool", R"({"enabled":null})", false, ""},
-        ArgCase{"echo_opt", R"({})", true, R"("not given")"},
-        ArgCase{"echo_opt", R"({"reconnecting":null})", true, R"("not given")"},
-        ArgCase{"echo_opt", R"({"reconnecting":false})", true, "false"},
-        ArgCase{"echo_opt", R"({"reconnecting":"yes"})", false, ""},
-        ArgCase{"echo_port", R"({"port":0})", true, "0"},
-        ArgCase{"echo_port", R"({"port":65535})", true, "65535"},
-        ArgCase{"echo_port", R"({"port":70000})", false, ""},
-        ArgCase{"echo_port", R"({"port":-1})", false, ""},
-        ArgCase{"echo_port", R"({"port":80.5})", false, ""},
-        ArgCase{"echo_port", R"({"port":80.0})", false, ""},
-        ArgCase{"echo_port", R"({"port":"80"})", false, ""},
-        ArgCase{"echo_map", R"({"headers":{"a":"1","b":""}})", true, "2"},
-        ArgCase{"echo_map", R"({"headers":{"a":1}})", false, ""},
-        ArgCase{"echo_map", R"({"headers":[]})", false, ""},
-        ArgCase{"echo_text", R"({"value":"kept","extra":42})", true, R"("kept")"}));
+    ::testing::Values(ArgCase{"echo_text", R"({"value":"x"})", true, R"("x")"},
+                      ArgCase{"echo_text", R"({"value":1})", false, ""},
+                      ArgCase{"echo_text", R"({})", false, ""},
+                      ArgCase{"echo_bool", R"({"enabled":true})", true, "true"},
+                      ArgCase{"echo_bool", R"({"enabled":"true"})", false, ""},
+                      ArgCase{"echo_bool", R"({"enabled":1})", false, ""},
+                      ArgCase{"echo_bool", R"({"enabled":null})", false, ""},
+                      ArgCase{"echo_opt", R"({})", true, R"("not given")"},
+                      ArgCase{"echo_opt", R"({"reconnecting":null})", true, R"("not given")"},
+                      ArgCase{"echo_opt", R"({"reconnecting":false})", true, "false"},
+                      ArgCase{"echo_opt", R"({"reconnecting":"yes"})", false, ""},
+                      ArgCase{"echo_port", R"({"port":0})", true, "0"},
+                      ArgCase{"echo_port", R"({"port":65535})", true, "65535"},
+                      ArgCase{"echo_port", R"({"port":70000})", false, ""},
+                      ArgCase{"echo_port", R"({"port":-1})", false, ""},
+                      ArgCase{"echo_port", R"({"port":80.5})", false, ""},
+                      ArgCase{"echo_port", R"({"port":80.0})", false, ""},
+                      ArgCase{"echo_port", R"({"port":"80"})", false, ""},
+                      ArgCase{"echo_map", R"({"headers":{"a":"1","b":""}})", true, "2"},
+                      ArgCase{"echo_map", R"({"headers":{"a":1}})", false, ""},
+                      ArgCase{"echo_map", R"({"headers":[]})", false, ""},
+                      ArgCase{"echo_text", R"({"value":"kept","extra":42})", true, R"("kept")"}));
 
 TEST_F(DispatcherTest, NamesMatchExactly) {
   bool handled = true;

@@ -46,8 +46,8 @@ using win32::RegistryKey;
 
 Status set_string(const std::wstring& subkey, const wchar_t* name, const std::wstring& value) {
   RegistryKey key;
-  LSTATUS rc = ::RegCreateKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0,
-                                 KEY_SET_VALUE, nullptr, key.out(), nullptr);
+  LSTATUS rc = ::RegCreateKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                 nullptr, key.out(), nullptr);
   if (rc != ERROR_SUCCESS)
     return fail(registry_text("cannot open a registry key", rc));
   rc = ::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),

@@ -5,15 +5,13 @@
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_text.h"
 
+#include <commdlg.h>
+#include <objbase.h>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
-
 #include <windows.h>
-
-#include <commdlg.h>
-#include <objbase.h>
 
 namespace zelvik::platform {
 

@@ -63,8 +63,7 @@ bool same_user(HWND sender, const std::vector<BYTE>& own) {
   ::CloseHandle(p);
   if (theirs.empty()) {
     DWORD their_session = 0, our_session = 0;
-    return why == ERROR_ACCESS_DENIED &&
-           ::ProcessIdToSessionId(pid, &their_session) &&
+    return why == ERROR_ACCESS_DENIED && ::ProcessIdToSessionId(pid, &their_session) &&
            ::ProcessIdToSessionId(::GetCurrentProcessId(), &our_session) &&
            their_session == our_session;
   }
@@ -125,8 +124,8 @@ private:
       ready.set_value(fail("cannot register the instance window class"));
       return;
     }
-    HWND hwnd = ::CreateWindowExW(0, names_.window_class.c_str(), names_.window_title.c_str(), 0,
-                                  0, 0, 0, 0, HWND_MESSAGE, nullptr, inst, this);
+    HWND hwnd = ::CreateWindowExW(0, names_.window_class.c_str(), names_.window_title.c_str(), 0, 0,
+                                  0, 0, 0, HWND_MESSAGE, nullptr, inst, this);
     if (!hwnd) {
       ::UnregisterClassW(names_.window_class.c_str(), inst);
       ready.set_value(fail("cannot create the instance window"));
@@ -185,8 +184,8 @@ private:
       return false;
     if (!same_user(sender, own_user_))
       return false;
-    auto start = parse_message(
-        std::string_view(static_cast<const char*>(cds->lpData), static_cast<std::size_t>(cds->cbData)));
+    auto start = parse_message(std::string_view(static_cast<const char*>(cds->lpData),
+                                                static_cast<std::size_t>(cds->cbData)));
     if (!start)
       return false;
     auto* job = new SecondStart(std::move(*start));

@@ -8,10 +8,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
-
-#include <windows.h>
-
 #include <shellapi.h>
+#include <windows.h>
 
 namespace zelvik::platform {
 
@@ -57,10 +55,9 @@ Result<HICON> icon_from_png(std::span<const std::uint8_t> png) {
     return fail("the tray image has no alpha channel");
   if (png.size() > 0x7FFFFFFF)
     return fail("the tray image is too large");
-  HICON icon = ::CreateIconFromResourceEx(const_cast<PBYTE>(png.data()),
-                                          static_cast<DWORD>(png.size()), TRUE, 0x00030000,
-                                          ::GetSystemMetrics(SM_CXSMICON),
-                                          ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
+  HICON icon = ::CreateIconFromResourceEx(
+      const_cast<PBYTE>(png.data()), static_cast<DWORD>(png.size()), TRUE, 0x00030000,
+      ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
   if (!icon)
     return fail("the tray image cannot be decoded: error " + std::to_string(::GetLastError()));
   return icon;
@@ -305,8 +302,7 @@ private:
     ident.uID = kIconId;
     RECT r{};
     POINT pt{};
-    if (::Shell_NotifyIconGetRect(&ident, &r) == S_OK && ::GetCursorPos(&pt) &&
-        ::PtInRect(&r, pt))
+    if (::Shell_NotifyIconGetRect(&ident, &r) == S_OK && ::GetCursorPos(&pt) && ::PtInRect(&r, pt))
       return;
     ::KillTimer(hwnd_, kLeaveTimer);
     inside_ = false;
