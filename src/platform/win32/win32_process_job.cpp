@@ -106,8 +106,9 @@ bool same_name(std::wstring_view a, std::wstring_view b) {
                                                         int(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// The inherited environment with the launch's own variables added or replacing (names compare without
-// case, as Windows does), sorted by name without case as CreateProcessW expects, in one block.
+// The inherited environment with the launch's own variables added or replacing (names compare
+// without case, as Windows does), sorted by name without case as CreateProcessW expects, in one
+// block.
 Result<std::wstring> environment_block(const ProcessSpec& spec) {
   std::vector<std::pair<std::wstring, std::wstring>> extra;
   for (const auto& [k, v] : spec.env) {
