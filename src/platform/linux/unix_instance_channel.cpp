@@ -3,6 +3,7 @@
 // A later start connects, writes {"args":[...],"cwd":"..."} (at most kMaxForwardedBytes), closes
 // its sending side and waits for the one-byte answer that the primary took it.
 #include "platform/instance_channel.h"
+#include "platform/instance_message.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -76,21 +76,6 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-std::optional<SecondStart> parse_message(const std::string& text) {
-  auto j = nlohmann::json::parse(text, nullptr, false);
-  if (!j.is_object() || !j.contains("args") || !j["args"].is_array() || !j.contains("cwd") ||
-      !j["cwd"].is_string())
-    return std::nullopt;
-  SecondStart s;
-  for (const auto& a : j["args"]) {
-    if (!a.is_string())
-      return std::nullopt;
-    s.args.push_back(a.get<std::string>());
-  }
-  s.cwd = j["cwd"].get<std::string>();
-  return s;
-}
-
 class UnixChannel final : public InstanceChannel {
 public:
   UnixChannel(int lock_fd, int listen_fd, fs::path socket, std::function<void(SecondStart)> cb)
@@ -153,7 +138,7 @@ private:
       if (text.size() > kMaxForwardedBytes)
         return; // over the cap: dropped
     }
-    auto start = parse_message(text);
+    auto start = decode_second_start(text);
     if (!start)
       return;
     write_all(c, "1");
@@ -198,10 +183,7 @@ Result<Claim> claim_single_instance(const std::string& identifier, const fs::pat
   fs::path sock_path = dir / (identifier + "-siw.sock");
   ZV_TRY(auto addr, socket_address(sock_path));
 
-  nlohmann::json msg = {{"args", own.args}, {"cwd", own.cwd}};
-  std::string message = msg.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  if (message.size() > kMaxForwardedBytes)
-    return fail("the arguments are too long to hand over");
+  ZV_TRY(std::string message, encode_second_start(own));
 
   int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock_fd < 0)

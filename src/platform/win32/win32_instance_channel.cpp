@@ -4,12 +4,12 @@
 // {"args":[...],"cwd":"..."} (UTF-8, at most kMaxForwardedBytes) with WM_COPYDATA; the primary
 // answers TRUE once it took the message. Only a sender running as the same user is heard.
 #include "platform/instance_channel.h"
+#include "platform/instance_message.h"
 #include "platform/win32/win32_shell_util.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <future>
-#include <nlohmann/json.hpp>
 #include <thread>
 #include <windows.h>
 
@@ -69,21 +69,6 @@ bool same_user(HWND sender, const std::vector<BYTE>& own) {
   }
   return theirs.size() == own.size() &&
          ::EqualSid(const_cast<BYTE*>(theirs.data()), const_cast<BYTE*>(own.data()));
-}
-
-std::optional<SecondStart> parse_message(std::string_view text) {
-  auto j = nlohmann::json::parse(text, nullptr, false);
-  if (!j.is_object() || !j.contains("args") || !j["args"].is_array() || !j.contains("cwd") ||
-      !j["cwd"].is_string())
-    return std::nullopt;
-  SecondStart s;
-  for (const auto& a : j["args"]) {
-    if (!a.is_string())
-      return std::nullopt;
-    s.args.push_back(a.get<std::string>());
-  }
-  s.cwd = j["cwd"].get<std::string>();
-  return s;
 }
 
 class Win32Channel final : public InstanceChannel {
@@ -184,7 +169,7 @@ private:
       return false;
     if (!same_user(sender, own_user_))
       return false;
-    auto start = parse_message(std::string_view(static_cast<const char*>(cds->lpData),
+    auto start = decode_second_start(std::string_view(static_cast<const char*>(cds->lpData),
                                                 static_cast<std::size_t>(cds->cbData)));
     if (!start)
       return false;
@@ -256,10 +241,7 @@ Result<Claim> claim_single_instance(const std::string& identifier, const fs::pat
     return fail("the application identifier cannot name the instance channel");
   Names names{L"Local\\" + *id + L"-sim", *id + L"-sic", *id + L"-siw"};
 
-  nlohmann::json msg = {{"args", own.args}, {"cwd", own.cwd}};
-  std::string message = msg.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  if (message.size() > kMaxForwardedBytes)
-    return fail("the arguments are too long to hand over");
+  ZV_TRY(std::string message, encode_second_start(own));
 
   std::optional<SenderWindow> sender;
   for (int attempt = 0; attempt < kForwardAttempts; ++attempt) {
