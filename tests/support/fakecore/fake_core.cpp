@@ -23,6 +23,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -122,10 +123,17 @@ void faults_from_config(Faults& f, const json& c) {
         f.hosts[k] = v.get<std::string>();
 }
 
+// Written beside the target and renamed over it, so that a reader (a test that kills this
+// process at any moment) sees no file or the whole of it, never an empty one.
 bool write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return bool(out);
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out)
+      return false;
+  }
+  return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
 bool file_exists(const std::string& p) {
