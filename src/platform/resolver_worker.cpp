@@ -1,5 +1,7 @@
 #include "platform/resolver_worker.h"
 
+#include "platform/resolver.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -41,6 +43,20 @@ void add_address(std::vector<IpAddress>& out, bool v6, const void* bytes) {
   std::memcpy(ip.bytes.data(), bytes, v6 ? 16 : 4);
   if (std::find(out.begin(), out.end(), ip) == out.end())
     out.push_back(ip);
+}
+
+namespace {
+class SystemResolver final : public Resolver {
+public:
+  Result<std::vector<IpAddress>> lookup(const std::string& host,
+                                        std::chrono::milliseconds timeout) override {
+    return lookup_with_timeout([host] { return system_lookup(host); }, timeout);
+  }
+};
+} // namespace
+
+std::shared_ptr<Resolver> make_system_resolver() {
+  return std::make_shared<SystemResolver>();
 }
 
 } // namespace zelvik::platform

@@ -1,7 +1,6 @@
 // GetAddrInfoW as the blocking call of the resolver worker (resolver_worker.h): a lookup that
 // outlives its time-out finishes on its own and its answer is dropped. Each lookup takes and
 // releases its own Winsock reference.
-#include "platform/resolver.h"
 #include "platform/resolver_worker.h"
 #include "platform/win32/win32_text.h"
 
@@ -42,18 +41,10 @@ Result<std::vector<IpAddress>> resolve_now(const std::string& host) {
   return out;
 }
 
-class AddrInfoResolver final : public Resolver {
-public:
-  Result<std::vector<IpAddress>> lookup(const std::string& host,
-                                        std::chrono::milliseconds timeout) override {
-    return lookup_with_timeout([host] { return resolve_now(host); }, timeout);
-  }
-};
-
 } // namespace
 
-std::shared_ptr<Resolver> make_system_resolver() {
-  return std::make_shared<AddrInfoResolver>();
+LookupAnswer system_lookup(const std::string& host) {
+  return resolve_now(host);
 }
 
 } // namespace zelvik::platform
