@@ -2,7 +2,7 @@
 
 #include "app_picker/app_list.h"
 #include "app_picker/chosen_path.h"
-#include "lib/shell_platform.h"
+#include "platform/shell_platform.h"
 
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
@@ -10,7 +10,7 @@
 namespace zelvik::app_picker {
 
 namespace asio = boost::asio;
-using lib::Answer;
+using fw::Answer;
 
 namespace {
 
@@ -41,35 +41,35 @@ fw::Task<std::shared_ptr<const Picked>> ask_dialog(platform::ExecutableDialog& d
 
 } // namespace
 
-void register_picker_commands(lib::CommandTable& table) {
-  table.add({"running_applications", lib::Mode::Async, lib::failure(),
-             [](const lib::CommandInput& in) -> Result<lib::Body> {
-               ZV_TRY(auto shell, in.state<lib::ShellPlatform>("shell"));
-               return lib::async_body([shell, &app = in.app]() -> fw::Task<Answer> {
+void register_picker_commands(fw::CommandTable& table) {
+  table.add({"running_applications", fw::Mode::Async, fw::failure(),
+             [](const fw::CommandInput& in) -> Result<fw::Body> {
+               ZV_TRY(auto shell, in.state<platform::ShellPlatform>("shell"));
+               return fw::async_body([shell, &app = in.app]() -> fw::Task<Answer> {
                  auto job = [&shell]() -> Result<std::vector<std::string>> {
                    ZV_TRY(auto snap, shell->process_tools->snapshot());
                    return running_application_names(snap, shell->processes->current_pid());
                  };
                  auto names = co_await app.runtime().run_blocking(job);
                  if (!names)
-                   co_return lib::failure();
-                 co_return lib::ok(OJson(*names));
+                   co_return fw::failure();
+                 co_return fw::ok(OJson(*names));
                });
              }});
-  table.add({"choose_executable", lib::Mode::Async, lib::failure(),
-             [](const lib::CommandInput& in) -> Result<lib::Body> {
-               ZV_TRY(auto shell, in.state<lib::ShellPlatform>("shell"));
-               return lib::async_body(
+  table.add({"choose_executable", fw::Mode::Async, fw::failure(),
+             [](const fw::CommandInput& in) -> Result<fw::Body> {
+               ZV_TRY(auto shell, in.state<platform::ShellPlatform>("shell"));
+               return fw::async_body(
                    [shell, &app = in.app, window = in.window]() -> fw::Task<Answer> {
                      if (!shell->dialog || !app.window(window))
-                       co_return lib::failure();
+                       co_return fw::failure();
                      auto asking = ask_dialog(*shell->dialog);
                      auto picked = co_await std::move(asking);
                      if (!*picked)
-                       co_return lib::failure();
+                       co_return fw::failure();
                      if (!**picked)
-                       co_return lib::ok();
-                     co_return lib::ok(OJson(***picked));
+                       co_return fw::ok();
+                     co_return fw::ok(OJson(***picked));
                    });
              }});
 }

@@ -5,23 +5,23 @@
 
 namespace zelvik::compact {
 
-using lib::Answer;
-using lib::Body;
-using lib::CommandInput;
+using fw::Answer;
+using fw::Body;
+using fw::CommandInput;
 
-void register_compact_commands(lib::CommandTable& table) {
+void register_compact_commands(fw::CommandTable& table) {
   table.add(
-      {"set_compact", lib::Mode::Sync, lib::failure(), [](const CommandInput& in) -> Result<Body> {
+      {"set_compact", fw::Mode::Sync, fw::failure(), [](const CommandInput& in) -> Result<Body> {
          ZV_TRY(const bool compact, in.boolean("compact"));
          ZV_TRY(auto state, in.state<Compact>("Compact"));
          auto window = in.app.window(in.window);
-         return lib::sync_body([state, window, compact]() -> Answer {
+         return fw::sync_body([state, window, compact]() -> Answer {
            if (!window)
-             return lib::failure();
+             return fw::failure();
            auto ops = window_ops(window);
            if (!set_compact(*state, *ops, compact))
-             return lib::failure();
-           return lib::ok();
+             return fw::failure();
+           return fw::ok();
          });
        }});
 }

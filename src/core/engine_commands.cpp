@@ -2,19 +2,19 @@
 
 #include "core/core_launch.h"
 #include "core/core_start.h"
-#include "lib/shared_state.h"
+#include "core/network_transition.h"
 #include "platform/elevation.h"
 
 #include <chrono>
 
 namespace zelvik::core {
 
-using lib::Answer;
-using lib::Body;
-using lib::CommandInput;
-using lib::failure;
-using lib::Mode;
-using lib::ok;
+using fw::Answer;
+using fw::Body;
+using fw::CommandInput;
+using fw::failure;
+using fw::Mode;
+using fw::ok;
 
 OJson tun_support(bool elevated) {
   OJson j = OJson::object();
@@ -35,7 +35,7 @@ using StartOutcome = std::optional<Result<CoreStatus, CommandError>>;
 struct CommandJob {
   fw::Application* app;
   std::shared_ptr<CoreManager> manager;
-  std::shared_ptr<lib::NetworkTransition> transition;
+  std::shared_ptr<core::NetworkTransition> transition;
   std::shared_ptr<const StartRequest> request;
   bool reconnecting = false;
 };
@@ -102,7 +102,7 @@ fw::Task<Answer> grant_tun_capability(fw::Application* appp) {
 
 } // namespace
 
-void register_engine_commands(lib::CommandTable& table) {
+void register_engine_commands(fw::CommandTable& table) {
   table.add({"core_start", Mode::Async, failure(to_json(errors::internal())),
              [](const CommandInput& in) -> Result<Body> {
                StartRequest r;
@@ -112,10 +112,10 @@ void register_engine_commands(lib::CommandTable& table) {
                ZV_TRY(r.system_proxy, in.boolean("systemProxy"));
                ZV_TRY(r.skip_check, in.boolean("skipCheck"));
                ZV_TRY(auto m, in.state<CoreManager>("coreManager"));
-               ZV_TRY(auto nt, in.state<lib::NetworkTransition>("networkTransition"));
+               ZV_TRY(auto nt, in.state<core::NetworkTransition>("networkTransition"));
                fw::Application& app = in.app;
                auto req = std::make_shared<const StartRequest>(std::move(r));
-               return lib::async_body([&app, m, nt, req] {
+               return fw::async_body([&app, m, nt, req] {
                  return core_start(new CommandJob{&app, m, nt, req});
                });
              }});
@@ -123,19 +123,19 @@ void register_engine_commands(lib::CommandTable& table) {
       {"core_stop", Mode::Async, failure(kStopFailed), [](const CommandInput& in) -> Result<Body> {
          ZV_TRY(bool reconnecting, in.boolean("reconnecting"));
          ZV_TRY(auto m, in.state<CoreManager>("coreManager"));
-         ZV_TRY(auto nt, in.state<lib::NetworkTransition>("networkTransition"));
+         ZV_TRY(auto nt, in.state<core::NetworkTransition>("networkTransition"));
          fw::Application& app = in.app;
-         return lib::async_body([&app, m, nt, reconnecting] {
+         return fw::async_body([&app, m, nt, reconnecting] {
            return core_stop(new CommandJob{&app, m, nt, nullptr, reconnecting});
          });
        }});
   table.add({"core_status", Mode::Sync, failure(), [](const CommandInput& in) -> Result<Body> {
                ZV_TRY(auto m, in.state<CoreManager>("coreManager"));
-               return lib::sync_body([m] { return ok(to_json(m->status())); });
+               return fw::sync_body([m] { return ok(to_json(m->status())); });
              }});
   table.add({"tun_support", Mode::Sync, failure(), [](const CommandInput& in) -> Result<Body> {
                ZV_TRY(auto m, in.state<CoreManager>("coreManager"));
-               return lib::sync_body([m] {
+               return fw::sync_body([m] {
                  const auto& e = m->environment().is_elevated;
                  return ok(tun_support(e && e()));
                });
@@ -143,7 +143,7 @@ void register_engine_commands(lib::CommandTable& table) {
   table.add({"grant_tun_capability", Mode::Async, failure(kCapabilityGrantCrashed),
              [](const CommandInput& in) -> Result<Body> {
                fw::Application& app = in.app;
-               return lib::async_body([&app] { return grant_tun_capability(&app); });
+               return fw::async_body([&app] { return grant_tun_capability(&app); });
              }});
 }
 

@@ -3,14 +3,14 @@
 // grant_tun_capability; and the construction of the CoreManager record for this system.
 #include "core/core_manager.h"
 #include "framework/application.h"
-#include "lib/dispatcher.h"
+#include "framework/commands.h"
 
 #include <memory>
 #include <optional>
 
 namespace zelvik::core {
 
-void register_engine_commands(lib::CommandTable& table);
+void register_engine_commands(fw::CommandTable& table);
 
 // The CoreManager of this process, wired to the system's launcher, proxy store, route queries,
 // resolver and elevation check, with "core-exit" emitted on the application. `dev_assets` is the

@@ -5,8 +5,9 @@
 #include "lib/command_table.h"
 #include "lib/deep_links.h"
 #include "lib/desktop_plugins.h"
-#include "lib/shared_state.h"
-#include "lib/shell_platform.h"
+#include "core/network_transition.h"
+#include "framework/app_flags.h"
+#include "platform/shell_platform.h"
 
 #include <memory>
 
@@ -15,14 +16,14 @@ namespace zelvik::lib {
 void assemble(fw::Application& app, const AssemblyOptions& options) {
   // Managed state, registered once each in this order; each area fills its own slot.
   app.manage(core::make_core_manager(app));          // 1.
-  app.manage(std::make_shared<NetworkTransition>()); // 2.
-  app.manage(std::make_shared<Flags>());             // 3.
+  app.manage(std::make_shared<core::NetworkTransition>()); // 2.
+  app.manage(std::make_shared<fw::Flags>());             // 3.
   // 4. Presence: registered here when the presence report lands.
   // 5. Relay: registered here when the Telegram relay lands.
   app.manage(std::make_shared<compact::Compact>()); // 6.
   // The shell's system pieces and the deep-link plug-in, which takes the process's own arguments
   // at once so that a first start with a link has it as its current link.
-  app.manage(options.shell ? options.shell : headless_shell_platform());
+  app.manage(options.shell ? options.shell : platform::headless_shell_platform());
   auto deep_links = std::make_shared<DeepLinkPlugin>(std::vector<std::string>{
       app.config().deep_link_scheme.empty() ? std::string("rirezudiz")
                                             : app.config().deep_link_scheme});
@@ -30,7 +31,7 @@ void assemble(fw::Application& app, const AssemblyOptions& options) {
   app.manage(std::move(deep_links));
   register_deep_link_commands(app);
   register_desktop_plugin_commands(app);
-  auto table = std::make_shared<CommandTable>(build_command_table());
+  auto table = std::make_shared<fw::CommandTable>(build_command_table());
   app.bridge().set_dispatcher([&app, table](fw::Call& call) { return table->dispatch(app, call); });
 }
 

@@ -6,14 +6,16 @@
 
 #include <memory>
 
-namespace zelvik::lib {
-
+namespace zelvik::platform {
 struct ShellPlatform;
+}
+
+namespace zelvik::lib {
 
 struct AssemblyOptions {
   bool gui = true; // false in the dev host: no tray, no desktop integration
   // The shell's system pieces; null: the headless ones (no tray, no desktop files).
-  std::shared_ptr<ShellPlatform> shell;
+  std::shared_ptr<platform::ShellPlatform> shell;
 };
 
 // Registers the managed state in order and installs the dispatcher on the application's bridge.

@@ -10,8 +10,8 @@
 namespace zelvik::lib {
 
 // Each module registers its own commands; the order here is the order of the table.
-CommandTable build_command_table() {
-  CommandTable table;
+fw::CommandTable build_command_table() {
+  fw::CommandTable table;
   register_state_commands(table);
   register_device_commands(table);
   core::register_engine_commands(table);

@@ -2,7 +2,7 @@
 
 #include "lib/elevation.h"
 #include "lib/import_link.h"
-#include "lib/shared_state.h"
+#include "framework/app_flags.h"
 #include "util/text.h"
 
 namespace zelvik::lib {
@@ -63,7 +63,7 @@ void queue_pending_link(fw::Application& app, const std::vector<std::string>& li
   }
   if (!chosen)
     return;
-  app.state<Flags>().queue_pending_link(*chosen);
+  app.state<fw::Flags>().queue_pending_link(*chosen);
   app.emit("deep-link", nullptr);
   show_main_window(app);
 }

@@ -1,6 +1,6 @@
 #include "lib/desktop_plugins.h"
 
-#include "lib/shell_platform.h"
+#include "platform/shell_platform.h"
 
 namespace zelvik::lib {
 
@@ -14,7 +14,7 @@ void answer(fw::Call& call, const Status& s) {
 }
 
 std::shared_ptr<platform::DesktopIntegration> desktop_of(fw::Application& app) {
-  auto shell = app.try_state<ShellPlatform>();
+  auto shell = app.try_state<platform::ShellPlatform>();
   return shell ? shell->desktop : nullptr;
 }
 
@@ -52,7 +52,7 @@ void register_desktop_plugin_commands(fw::Application& app) {
   bridge.add_plugin_command("plugin:notification|request_permission",
                             [](fw::Call& call) { call.reply->ok("granted"); });
   bridge.add_plugin_command("plugin:notification|notify", [&app](fw::Call& call) {
-    auto shell = app.try_state<ShellPlatform>();
+    auto shell = app.try_state<platform::ShellPlatform>();
     auto title = text_arg(call, "title");
     auto body = text_arg(call, "body");
     if (!title)

@@ -1,6 +1,6 @@
 #include "lib/device_info.h"
 
-#include "lib/dispatcher.h"
+#include "framework/commands.h"
 #include "util/text.h"
 
 #include <array>
@@ -66,13 +66,13 @@ OJson to_json(const DeviceInfo& info) {
   return j;
 }
 
-void register_device_commands(CommandTable& table) {
+void register_device_commands(fw::CommandTable& table) {
   register_device_commands(table, platform::make_system_device());
 }
 
-void register_device_commands(CommandTable& table, std::shared_ptr<platform::Device> device) {
-  table.add({"device_info", Mode::Sync, failure(), [device](const CommandInput&) -> Result<Body> {
-               return sync_body([device] { return ok(to_json(device_info(*device))); });
+void register_device_commands(fw::CommandTable& table, std::shared_ptr<platform::Device> device) {
+  table.add({"device_info", fw::Mode::Sync, fw::failure(), [device](const fw::CommandInput&) -> Result<fw::Body> {
+               return fw::sync_body([device] { return fw::ok(to_json(device_info(*device))); });
              }});
 }
 

@@ -5,12 +5,15 @@
 #include "framework/json.h"
 #include "platform/device.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
-namespace zelvik::lib {
-
+namespace zelvik::fw {
 class CommandTable;
+}
+
+namespace zelvik::lib {
 
 struct DeviceInfo {
   std::string hwid, os, os_version, model, arch;
@@ -32,8 +35,8 @@ DeviceInfo device_info(platform::Device& device);
 OJson to_json(const DeviceInfo& info);
 
 // `device_info`, synchronous, answering from the system's device.
-void register_device_commands(CommandTable& table);
+void register_device_commands(fw::CommandTable& table);
 // The same, answering from the given device.
-void register_device_commands(CommandTable& table, std::shared_ptr<platform::Device> device);
+void register_device_commands(fw::CommandTable& table, std::shared_ptr<platform::Device> device);
 
 } // namespace zelvik::lib

@@ -3,11 +3,11 @@
 #include "core/core_manager.h"
 #include "lib/deep_links.h"
 #include "lib/elevation.h"
-#include "lib/shared_state.h"
+#include "framework/app_flags.h"
 #include "lib/shell_commands.h"
 #include "lib/shell_events.h"
 #include "lib/tray_icons.h"
-#include "lib/updates_record.h"
+#include "update/updates_record.h"
 #include "proxy/system_proxy.h"
 #include "util/text.h"
 
@@ -19,7 +19,7 @@ namespace zelvik::lib {
 
 namespace fs = std::filesystem;
 
-AdminLaunch admin_at_launch_step(fw::Application& app, ShellPlatform& shell, bool elevated) {
+AdminLaunch admin_at_launch_step(fw::Application& app, platform::ShellPlatform& shell, bool elevated) {
   if (elevated)
     return AdminLaunch::NotWanted;
   auto on = read_admin_at_launch(app, *shell.flag_files);
@@ -31,7 +31,7 @@ AdminLaunch admin_at_launch_step(fw::Application& app, ShellPlatform& shell, boo
   auto args = admin_at_launch_arguments(app.args, shell.processes->current_pid());
   if (!shell.elevation->launch_elevated(*exe, args))
     return AdminLaunch::Declined; // the refusal text is dropped: start normally
-  app.state<Flags>().relaunching.exchange(true);
+  app.state<fw::Flags>().relaunching.exchange(true);
   app.exit(0);
   return AdminLaunch::Relaunched;
 }
@@ -94,7 +94,7 @@ std::vector<platform::TrayMenuEntry> tray_menu() {
           {"quit", "Выход", false}};
 }
 
-Status install_tray(fw::Application& app, ShellPlatform& shell) {
+Status install_tray(fw::Application& app, platform::ShellPlatform& shell) {
   platform::TraySpec spec;
   spec.id = "main";
   auto png = tray_icon_png(false);
@@ -125,7 +125,7 @@ bool updater_allowed(const Json& config, std::string_view installer_kind) {
   return installer_kind == "nsis";
 }
 
-void deep_link_step(fw::Application& app, ShellPlatform& shell, bool elevated) {
+void deep_link_step(fw::Application& app, platform::ShellPlatform& shell, bool elevated) {
   auto plugin = app.try_state<DeepLinkPlugin>();
   if (!plugin)
     return;
@@ -164,7 +164,7 @@ WindowStart window_start(std::span<const std::string> args, bool after_update) {
 }
 
 Status run_setup(fw::Application& app) {
-  auto& shell = app.state<ShellPlatform>();
+  auto& shell = app.state<platform::ShellPlatform>();
   const bool elevated = shell.elevation->is_elevated();
 
   if (admin_at_launch_step(app, shell, elevated) == AdminLaunch::Relaunched)
@@ -189,7 +189,7 @@ Status run_setup(fw::Application& app) {
 
   bool enabled = updater_allowed(app.config().raw, shell.installer_kind) &&
                  shell.register_updater && shell.register_updater();
-  app.manage(std::make_shared<Updates>(Updates{enabled}));
+  app.manage(std::make_shared<update::Updates>(update::Updates{enabled}));
 
   deep_link_step(app, shell, elevated);
 

@@ -13,7 +13,7 @@
 // Every step but the tray drops its errors: a leftover that cannot be removed is tried again at
 // the next start.
 #include "framework/application.h"
-#include "lib/shell_platform.h"
+#include "platform/shell_platform.h"
 
 #include <filesystem>
 #include <optional>
@@ -27,7 +27,7 @@ namespace zelvik::lib {
 inline constexpr const char* kMinimizedArg = "--minimized";
 
 enum class AdminLaunch { NotWanted, Relaunched, Declined };
-AdminLaunch admin_at_launch_step(fw::Application& app, ShellPlatform& shell, bool elevated);
+AdminLaunch admin_at_launch_step(fw::Application& app, platform::ShellPlatform& shell, bool elevated);
 
 // Reads, trims and deletes core.pid; when it held only ASCII digits, ends that process if it is
 // the core.
@@ -41,13 +41,13 @@ void remove_stale_runtime_files(const std::optional<std::filesystem::path>& data
 
 // toggle "Подключиться", show "Открыть Zelvik VPN", a separator, quit "Выход".
 std::vector<platform::TrayMenuEntry> tray_menu();
-Status install_tray(fw::Application& app, ShellPlatform& shell);
+Status install_tray(fw::Application& app, platform::ShellPlatform& shell);
 
 // The updater section is an object with a non-blank "pubkey" text and a non-empty "endpoints"
 // array, and the installer kind is "nsis".
 bool updater_allowed(const Json& config, std::string_view installer_kind);
 
-void deep_link_step(fw::Application& app, ShellPlatform& shell, bool elevated);
+void deep_link_step(fw::Application& app, platform::ShellPlatform& shell, bool elevated);
 
 // <data>/update.restart, when the data folder is known.
 std::optional<std::filesystem::path> update_restart_path(const fw::Application& app);

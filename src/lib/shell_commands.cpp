@@ -3,13 +3,13 @@
 #include "app_picker/picker_commands.h"
 #include "core/core_manager.h"
 #include "lib/elevation.h"
-#include "lib/shared_state.h"
+#include "framework/app_flags.h"
 #include "lib/shell_events.h"
 #include "lib/tray_icons.h"
 
 namespace zelvik::lib {
 
-Result<TrayLabels> parse_tray_labels(const CommandInput& in, std::string_view key) {
+Result<TrayLabels> parse_tray_labels(const fw::CommandInput& in, std::string_view key) {
   ZV_TRY(const Json* obj, in.object(key));
   TrayLabels l;
   auto it = obj->find("connected");
@@ -57,75 +57,75 @@ Status write_admin_at_launch(const fw::Application& app, platform::FlagFiles& fi
   return enabled ? files.create(*path) : files.remove(*path);
 }
 
-Answer relaunch_as_admin(fw::Application& app, ShellPlatform& shell) {
+fw::Answer relaunch_as_admin(fw::Application& app, platform::ShellPlatform& shell) {
   auto exe = shell.processes->current_executable();
   if (!exe)
-    return failure(kRelaunchFailure);
+    return fw::failure(kRelaunchFailure);
   if (!shell.elevation->launch_elevated(*exe, relaunch_arguments(shell.processes->current_pid())))
-    return failure(kRelaunchFailure);
-  app.state<Flags>().quitting.exchange(true);
+    return fw::failure(kRelaunchFailure);
+  app.state<fw::Flags>().quitting.exchange(true);
   if (auto core = app.try_state<core::CoreManager>())
     core->stop();
   app.exit(0);
-  return ok();
+  return fw::ok();
 }
 
 namespace {
 
-using Prepared = Result<Body>;
+using Prepared = Result<fw::Body>;
 
-void add_sync(CommandTable& table, std::string name,
-              std::function<Prepared(const CommandInput&)> prepare) {
-  table.add({std::move(name), Mode::Sync, failure(), std::move(prepare)});
+void add_sync(fw::CommandTable& table, std::string name,
+              std::function<Prepared(const fw::CommandInput&)> prepare) {
+  table.add({std::move(name), fw::Mode::Sync, fw::failure(), std::move(prepare)});
 }
 
 } // namespace
 
-void register_shell_commands(CommandTable& table) {
-  add_sync(table, "set_tray", [](const CommandInput& in) -> Prepared {
+void register_shell_commands(fw::CommandTable& table) {
+  add_sync(table, "set_tray", [](const fw::CommandInput& in) -> Prepared {
     ZV_TRY(auto tray, in.state<TrayHandles>("tray"));
     ZV_TRY(auto labels, parse_tray_labels(in, "labels"));
-    return sync_body(
-        [tray, labels] { return apply_tray_labels(*tray, labels) ? ok() : failure(kTrayFailure); });
+    return fw::sync_body(
+        [tray, labels] { return apply_tray_labels(*tray, labels) ? fw::ok() : fw::failure(kTrayFailure); });
   });
-  add_sync(table, "take_pending_links", [](const CommandInput& in) -> Prepared {
-    ZV_TRY(auto flags, in.state<Flags>("flags"));
-    return sync_body([flags] { return ok(OJson(flags->take_pending_links())); });
+  add_sync(table, "take_pending_links", [](const fw::CommandInput& in) -> Prepared {
+    ZV_TRY(auto flags, in.state<fw::Flags>("flags"));
+    return fw::sync_body([flags] { return fw::ok(OJson(flags->take_pending_links())); });
   });
-  add_sync(table, "set_close_to_tray", [](const CommandInput& in) -> Prepared {
-    ZV_TRY(auto flags, in.state<Flags>("flags"));
+  add_sync(table, "set_close_to_tray", [](const fw::CommandInput& in) -> Prepared {
+    ZV_TRY(auto flags, in.state<fw::Flags>("flags"));
     ZV_TRY(bool enabled, in.boolean("enabled"));
-    return sync_body([flags, enabled] {
+    return fw::sync_body([flags, enabled] {
       flags->close_to_tray.store(enabled);
-      return ok();
+      return fw::ok();
     });
   });
-  add_sync(table, "quit_app", [](const CommandInput& in) -> Prepared {
-    ZV_TRY(auto flags, in.state<Flags>("flags"));
-    return sync_body([flags, &app = in.app] {
+  add_sync(table, "quit_app", [](const fw::CommandInput& in) -> Prepared {
+    ZV_TRY(auto flags, in.state<fw::Flags>("flags"));
+    return fw::sync_body([flags, &app = in.app] {
       flags->quitting.exchange(true);
       app.exit(0);
-      return ok();
+      return fw::ok();
     });
   });
-  add_sync(table, "admin_at_launch", [](const CommandInput& in) -> Prepared {
-    ZV_TRY(auto shell, in.state<ShellPlatform>("shell"));
-    return sync_body([shell, &app = in.app] {
+  add_sync(table, "admin_at_launch", [](const fw::CommandInput& in) -> Prepared {
+    ZV_TRY(auto shell, in.state<platform::ShellPlatform>("shell"));
+    return fw::sync_body([shell, &app = in.app] {
       auto on = read_admin_at_launch(app, *shell->flag_files);
-      return on ? ok(*on) : failure(kReadLaunchFailure);
+      return on ? fw::ok(*on) : fw::failure(kReadLaunchFailure);
     });
   });
-  add_sync(table, "set_admin_at_launch", [](const CommandInput& in) -> Prepared {
-    ZV_TRY(auto shell, in.state<ShellPlatform>("shell"));
+  add_sync(table, "set_admin_at_launch", [](const fw::CommandInput& in) -> Prepared {
+    ZV_TRY(auto shell, in.state<platform::ShellPlatform>("shell"));
     ZV_TRY(bool enabled, in.boolean("enabled"));
-    return sync_body([shell, enabled, &app = in.app] {
-      return write_admin_at_launch(app, *shell->flag_files, enabled) ? ok()
-                                                                     : failure(kSaveLaunchFailure);
+    return fw::sync_body([shell, enabled, &app = in.app] {
+      return write_admin_at_launch(app, *shell->flag_files, enabled) ? fw::ok()
+                                                                     : fw::failure(kSaveLaunchFailure);
     });
   });
-  add_sync(table, "relaunch_as_admin", [](const CommandInput& in) -> Prepared {
-    ZV_TRY(auto shell, in.state<ShellPlatform>("shell"));
-    return sync_body([shell, &app = in.app] { return relaunch_as_admin(app, *shell); });
+  add_sync(table, "relaunch_as_admin", [](const fw::CommandInput& in) -> Prepared {
+    ZV_TRY(auto shell, in.state<platform::ShellPlatform>("shell"));
+    return fw::sync_body([shell, &app = in.app] { return relaunch_as_admin(app, *shell); });
   });
   app_picker::register_picker_commands(table);
 }

@@ -11,8 +11,8 @@
 // and, asynchronous on the blocking pool, the application pickers running_applications and
 // choose_executable (app_picker/picker_commands.h).
 #include "framework/application.h"
-#include "lib/dispatcher.h"
-#include "lib/shell_platform.h"
+#include "framework/commands.h"
+#include "platform/shell_platform.h"
 
 #include <filesystem>
 #include <optional>
@@ -34,7 +34,7 @@ struct TrayLabels {
 
 // All five keys are required (other keys are ignored); the failure is the framework's argument
 // failure for `labels`.
-Result<TrayLabels> parse_tray_labels(const CommandInput& in, std::string_view key);
+Result<TrayLabels> parse_tray_labels(const fw::CommandInput& in, std::string_view key);
 
 struct TrayHandles;
 // Icon, tooltip (its failure ignored), then the three texts, stopping at the first failure.
@@ -47,8 +47,8 @@ Status write_admin_at_launch(const fw::Application& app, platform::FlagFiles& fi
 
 // relaunch_as_admin's body: on a started elevated copy `quitting` is set, the core stopped and
 // exit 0 requested; otherwise nothing changes and the answer is the failure text.
-Answer relaunch_as_admin(fw::Application& app, ShellPlatform& shell);
+fw::Answer relaunch_as_admin(fw::Application& app, platform::ShellPlatform& shell);
 
-void register_shell_commands(CommandTable& table);
+void register_shell_commands(fw::CommandTable& table);
 
 } // namespace zelvik::lib

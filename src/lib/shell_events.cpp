@@ -2,7 +2,7 @@
 
 #include "core/core_manager.h"
 #include "lib/deep_links.h"
-#include "lib/shell_platform.h"
+#include "platform/shell_platform.h"
 
 #include <cstdio>
 #include <future>
@@ -14,7 +14,7 @@ void on_tray_menu_event(fw::Application& app, const std::string& id) {
   if (id == "show") {
     show_main_window(app);
   } else if (id == "quit") {
-    app.state<Flags>().quitting.exchange(true);
+    app.state<fw::Flags>().quitting.exchange(true);
     app.exit(0);
   } else if (id == "toggle") {
     app.emit("tray-toggle", nullptr);
@@ -31,13 +31,13 @@ void on_tray_icon_event(fw::Application& app, const platform::TrayIconEvent& e) 
     show_main_window(app);
 }
 
-CloseAction close_action(const Flags& flags) {
+CloseAction close_action(const fw::Flags& flags) {
   return flags.close_to_tray.load() && !flags.quitting.load() ? CloseAction::Hide
                                                               : CloseAction::Close;
 }
 
 void on_close_requested(fw::Application& app) {
-  if (close_action(app.state<Flags>()) == CloseAction::Hide) {
+  if (close_action(app.state<fw::Flags>()) == CloseAction::Hide) {
     if (auto w = app.window("main"))
       w->hide();
     return;
@@ -72,7 +72,7 @@ bool run_bounded(const char* what, std::function<void()> fn, std::chrono::millis
 
 } // namespace
 
-void run_exit(const Flags& flags, const ExitSteps& steps, std::chrono::milliseconds bound) {
+void run_exit(const fw::Flags& flags, const ExitSteps& steps, std::chrono::milliseconds bound) {
   run_bounded("the relay shutdown", steps.relay_shutdown, bound);
   if (!flags.relaunching.load())
     run_bounded("the core stop", steps.core_stop, bound);
@@ -90,8 +90,8 @@ ExitSteps exit_steps(fw::Application& app) {
 }
 
 void on_exit(fw::Application& app) {
-  auto shell = app.try_state<ShellPlatform>();
-  run_exit(app.state<Flags>(), exit_steps(app),
+  auto shell = app.try_state<platform::ShellPlatform>();
+  run_exit(app.state<fw::Flags>(), exit_steps(app),
            shell ? shell->exit_bound : std::chrono::milliseconds(5000));
 }
 

@@ -2,7 +2,7 @@
 // What the user does outside the page: the tray icon and its menu, closing the window, clicking a
 // notification, and the end of the application. All run on the UI thread.
 #include "framework/application.h"
-#include "lib/shared_state.h"
+#include "framework/app_flags.h"
 #include "platform/tray.h"
 
 #include <chrono>
@@ -29,7 +29,7 @@ void on_tray_icon_event(fw::Application& app, const platform::TrayIconEvent& e);
 // A close request: with close-to-tray on and not quitting the window hides (the close is
 // cancelled); otherwise the window closes and, being the only one, ends the loop (exit 0).
 enum class CloseAction { Hide, Close };
-CloseAction close_action(const Flags& flags);
+CloseAction close_action(const fw::Flags& flags);
 void on_close_requested(fw::Application& app);
 
 // Shows the window and emits "notification-click" (null).
@@ -42,7 +42,7 @@ struct ExitSteps {
   std::function<void()> relay_shutdown;
   std::function<void()> core_stop;
 };
-void run_exit(const Flags& flags, const ExitSteps& steps, std::chrono::milliseconds bound);
+void run_exit(const fw::Flags& flags, const ExitSteps& steps, std::chrono::milliseconds bound);
 
 // The application's exit steps: the relay route set to paused through the engine's relay sink
 // (the relay itself, once built, stops here too) and CoreManager::stop.

@@ -24,21 +24,6 @@ Result<fs::path> state_file_path(const fw::Application& app) {
   return state_file_path(app.paths().data);
 }
 
-Status check_crypt_size(std::uint64_t size) {
-  if (size > 0xFFFFFFFFull)
-    return fail("Application state is too large");
-  return {};
-}
-
-Result<util::SecureBytes> dpapi_crypt(platform::ProtectedData& sealing,
-                                      std::span<const std::uint8_t> bytes, bool protect) {
-  ZV_TRY_VOID(check_crypt_size(bytes.size()));
-  if (!protect)
-    return sealing.unseal(bytes);
-  ZV_TRY(auto blob, sealing.seal(bytes));
-  return util::secure_copy(blob);
-}
-
 namespace {
 
 // The whole file, or nullopt when it does not exist. A link in place of the file and a file over
@@ -108,7 +93,7 @@ Result<std::optional<std::string>> read_state(const StateStorage& storage) {
     return std::optional<std::string>(std::move(text));
   }
   ZV_TRY(util::SecureBytes plain,
-         dpapi_crypt(storage.sealing, bytes.subspan(kStateHeader.size()), false));
+         platform::dpapi_crypt(storage.sealing, bytes.subspan(kStateHeader.size()), false));
   ZV_TRY(std::string text, utf8_text(plain));
   return std::optional<std::string>(std::move(text));
 }
@@ -119,7 +104,7 @@ Status write_state(const StateStorage& storage, std::string_view data) {
   if (dir.empty())
     return fail("Missing application state directory");
   ZV_TRY(util::TempFile tmp, util::TempFile::create_in(dir, storage.files));
-  ZV_TRY(util::SecureBytes blob, dpapi_crypt(storage.sealing, util::as_bytes(data), true));
+  ZV_TRY(util::SecureBytes blob, platform::dpapi_crypt(storage.sealing, util::as_bytes(data), true));
   ZV_TRY_VOID(tmp.write_all(util::as_bytes(kStateHeader)));
   ZV_TRY_VOID(tmp.write_all(blob));
   ZV_TRY_VOID(tmp.flush());
@@ -132,38 +117,38 @@ Status write_state(const StateStorage& storage, std::string_view data) {
 namespace {
 
 // The storage of a running application, or null when the host installed no sealing.
-template <class Fn> Answer with_storage(Application& app, std::string_view failure_text, Fn fn) {
+template <class Fn> fw::Answer with_storage(fw::Application& app, std::string_view failure_text, Fn fn) {
   auto services = app.services();
   if (!services || !services->protected_data)
-    return failure(OJson(std::string(failure_text)));
+    return fw::failure(OJson(std::string(failure_text)));
   StateStorage storage{app.paths().data, *services->protected_data, *services->files};
   return fn(storage);
 }
 
 } // namespace
 
-void register_state_commands(CommandTable& table) {
-  table.add({"read_state", Mode::Sync, failure(OJson(std::string(kReadStateFailure))),
-             [](const CommandInput& in) -> Result<Body> {
-               Application& app = in.app;
-               return sync_body([&app]() -> Answer {
+void register_state_commands(fw::CommandTable& table) {
+  table.add({"read_state", fw::Mode::Sync, fw::failure(OJson(std::string(kReadStateFailure))),
+             [](const fw::CommandInput& in) -> Result<fw::Body> {
+               fw::Application& app = in.app;
+               return fw::sync_body([&app]() -> fw::Answer {
                  return with_storage(app, kReadStateFailure, [](const StateStorage& s) {
                    auto r = read_state(s);
                    if (!r) // the cause is dropped: the page shows its own message
-                     return failure(OJson(std::string(kReadStateFailure)));
-                   return *r ? ok(OJson(std::move(**r))) : ok(nullptr);
+                     return fw::failure(OJson(std::string(kReadStateFailure)));
+                   return *r ? fw::ok(OJson(std::move(**r))) : fw::ok(nullptr);
                  });
                });
              }});
-  table.add({"write_state", Mode::Sync, failure(OJson(std::string(kWriteStateFailure))),
-             [](const CommandInput& in) -> Result<Body> {
+  table.add({"write_state", fw::Mode::Sync, fw::failure(OJson(std::string(kWriteStateFailure))),
+             [](const fw::CommandInput& in) -> Result<fw::Body> {
                ZV_TRY(std::string data, in.text("data"));
-               Application& app = in.app;
-               return sync_body([&app, data = std::move(data)]() -> Answer {
+               fw::Application& app = in.app;
+               return fw::sync_body([&app, data = std::move(data)]() -> fw::Answer {
                  return with_storage(app, kWriteStateFailure, [&](const StateStorage& s) {
                    if (!write_state(s, data))
-                     return failure(OJson(std::string(kWriteStateFailure)));
-                   return ok(nullptr);
+                     return fw::failure(OJson(std::string(kWriteStateFailure)));
+                   return fw::ok(nullptr);
                  });
                });
              }});

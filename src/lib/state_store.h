@@ -5,7 +5,7 @@
 // File format: the 16 bytes "zelvik-dpapi-v1\n", then the sealed UTF-8 bytes of the text. A file
 // without that header (or shorter than it) is read as plain UTF-8 text; such files are never
 // written.
-#include "lib/dispatcher.h"
+#include "framework/commands.h"
 #include "platform/protected_data.h"
 #include "util/atomic_file.h"
 #include "util/result.h"
@@ -40,13 +40,6 @@ struct StateStorage {
 Result<std::filesystem::path> state_file_path(const std::filesystem::path& data_dir);
 Result<std::filesystem::path> state_file_path(const fw::Application& app);
 
-// Sealing works on inputs below 4 GiB only.
-Status check_crypt_size(std::uint64_t size);
-
-// Seals (protect) or unseals bytes for the current user; the answer is a fresh buffer.
-Result<util::SecureBytes> dpapi_crypt(platform::ProtectedData& sealing,
-                                      std::span<const std::uint8_t> bytes, bool protect);
-
 // The stored text, or nullopt when no state was stored yet. A symbolic link named state.json, or a
 // file over kMaxStateFileSize, is a failure and stays as it is. Failures carry the cause for logs;
 // the command answers its own text.
@@ -56,6 +49,6 @@ Result<std::optional<std::string>> read_state(const StateStorage& storage);
 Status write_state(const StateStorage& storage, std::string_view data);
 
 // Commands `read_state` and `write_state`.
-void register_state_commands(CommandTable& table);
+void register_state_commands(fw::CommandTable& table);
 
 } // namespace zelvik::lib

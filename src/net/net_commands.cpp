@@ -11,13 +11,13 @@ namespace zelvik::net {
 
 namespace {
 
-using lib::Answer;
-using lib::async_body;
-using lib::Body;
-using lib::CommandInput;
-using lib::failure;
-using lib::Mode;
-using lib::ok;
+using fw::Answer;
+using fw::async_body;
+using fw::Body;
+using fw::CommandInput;
+using fw::failure;
+using fw::Mode;
+using fw::ok;
 
 ProbeOptions probe_options(const fw::Application& app, const NetSettings& settings) {
   return {settings.limits.probe_request, trusted_ca_file(app)};
@@ -131,7 +131,7 @@ Result<Body> diagnostic_checks(const CommandInput& in) {
 
 } // namespace
 
-void register_netsvc_commands(lib::CommandTable& table) {
+void register_netsvc_commands(fw::CommandTable& table) {
   table.add({"fetch_subscription", Mode::Async, failure(OJson(kSubscriptionConnectFailed)),
              fetch_subscription});
   table.add({"probe_config", Mode::Async,

@@ -2,10 +2,10 @@
 // The page commands of the network services: fetch_subscription, probe_config, probe_current,
 // probe_tcp, core_traffic and diagnostic_checks. All are asynchronous; the network work runs on
 // the runtime's blocking pool.
-#include "lib/dispatcher.h"
+#include "framework/commands.h"
 
 namespace zelvik::net {
 
-void register_netsvc_commands(lib::CommandTable& table);
+void register_netsvc_commands(fw::CommandTable& table);
 
 } // namespace zelvik::net

@@ -31,4 +31,11 @@ std::shared_ptr<ProtectedData> system_protected_data(const std::string& app_id,
 // folder is their own (the dev host), so that no key lands in the user's keyring.
 std::shared_ptr<ProtectedData> key_file_protected_data(const std::filesystem::path& key_dir);
 
+// Sealing works on inputs below 4 GiB only.
+Status check_crypt_size(std::uint64_t size);
+
+// Seals (protect) or unseals bytes for the current user; the answer is a fresh buffer.
+Result<util::SecureBytes> dpapi_crypt(ProtectedData& sealing, std::span<const std::uint8_t> bytes,
+                                      bool protect);
+
 } // namespace zelvik::platform

@@ -1,7 +1,7 @@
 // The engine's commands through the dispatcher: answer forms, the relay route published around
 // each change, the Zapret refusal, and a stop queued behind a running start.
 #include "core/engine_commands.h"
-#include "lib/shared_state.h"
+#include "core/network_transition.h"
 #include "support/engine_rig.h"
 
 #include <future>
@@ -19,7 +19,7 @@ protected:
     manager = std::make_shared<CoreManager>(rig.environment());
     manager->set_relay_sink(sink);
     app.manage(manager);
-    app.manage(std::make_shared<lib::NetworkTransition>());
+    app.manage(std::make_shared<core::NetworkTransition>());
     register_engine_commands(table);
   }
   ~EngineCommands() override { runtime.shutdown(); }
@@ -47,7 +47,7 @@ protected:
   std::uint16_t port = test::free_port_block();
   fw::Runtime runtime;
   fw::Application app;
-  lib::CommandTable table;
+  fw::CommandTable table;
   std::shared_ptr<fakes::RecordingRelaySink> sink = std::make_shared<fakes::RecordingRelaySink>();
   std::shared_ptr<CoreManager> manager;
 };
@@ -89,7 +89,7 @@ TEST_F(EngineCommands, ZapretRunRefusesWithoutTouchingTheRoute) {
 
 TEST_F(EngineCommands, StopQueuedBehindAStartStopsTheNewCore) {
   auto start = call("core_start", start_args({{"listenDelayMs", 300}}));
-  while (!app.state<lib::NetworkTransition>().locked())
+  while (!app.state<core::NetworkTransition>().locked())
     std::this_thread::yield();
   auto stop = call("core_stop", {{"reconnecting", false}});
   auto s = start.get();

@@ -1,6 +1,6 @@
 #include "fakes/fake_startup_os.h"
 #include "lib/device_info.h"
-#include "lib/dispatcher.h"
+#include "framework/commands.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -79,11 +79,11 @@ TEST(DeviceInfo, CommandAnswersSynchronouslyFromTheGivenDevice) {
   auto device = std::make_shared<fakes::FakeDevice>();
   device->host = "host-a";
   device->version = "10.0.22000";
-  CommandTable table;
+  fw::CommandTable table;
   register_device_commands(table, device);
   const auto* spec = table.find("device_info");
   ASSERT_NE(spec, nullptr);
-  EXPECT_EQ(spec->mode, Mode::Sync);
+  EXPECT_EQ(spec->mode, fw::Mode::Sync);
 
   fw::Runtime runtime(1, 1);
   fw::Application app(fw::AppConfig{}, fw::AppPaths{}, runtime);

@@ -1,6 +1,7 @@
 #include "framework/application.h"
 #include "lib/assembly.h"
-#include "lib/shared_state.h"
+#include "core/network_transition.h"
+#include "framework/app_flags.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ TEST(Flags, PendingLinksKeepOnlyTheLatestAndTakeEmpties) {
       {{"a", "b"}, {"b"}},
   };
   for (const auto& c : cases) {
-    Flags flags;
+    fw::Flags flags;
     for (const auto& l : c.queued)
       flags.queue_pending_link(l);
     EXPECT_EQ(flags.take_pending_links(), c.taken);
@@ -28,7 +29,7 @@ TEST(Flags, PendingLinksKeepOnlyTheLatestAndTakeEmpties) {
 }
 
 TEST(Flags, SwitchesStartClearAndCanBeCleared) {
-  Flags flags;
+  fw::Flags flags;
   for (auto* sw : {&flags.close_to_tray, &flags.quitting, &flags.relaunching}) {
     EXPECT_FALSE(sw->load());
     EXPECT_FALSE(sw->exchange(true));
@@ -39,7 +40,7 @@ TEST(Flags, SwitchesStartClearAndCanBeCleared) {
 }
 
 TEST(NetworkTransition, StartsUnlockedAndAdmitsOneHolder) {
-  NetworkTransition t;
+  core::NetworkTransition t;
   EXPECT_FALSE(t.locked());
   auto first = t.try_lock();
   EXPECT_TRUE(first.owns());
@@ -63,8 +64,8 @@ TEST(Assembly, RegistersTheShellRecordsInTheirPlaces) {
     if (std::find(seen.begin(), seen.end(), n) != seen.end())
       in_order.push_back(n);
   EXPECT_EQ(seen, in_order);
-  EXPECT_NE(app.try_state<NetworkTransition>(), nullptr);
-  EXPECT_NE(app.try_state<Flags>(), nullptr);
-  EXPECT_FALSE(app.state<NetworkTransition>().locked());
-  EXPECT_TRUE(app.state<Flags>().take_pending_links().empty());
+  EXPECT_NE(app.try_state<core::NetworkTransition>(), nullptr);
+  EXPECT_NE(app.try_state<fw::Flags>(), nullptr);
+  EXPECT_FALSE(app.state<core::NetworkTransition>().locked());
+  EXPECT_TRUE(app.state<fw::Flags>().take_pending_links().empty());
 }

@@ -199,21 +199,21 @@ TEST(StateStore, PlainFileIsReplacedBySealedOnWrite) {
 }
 
 TEST(StateStore, SizeGuardAtFourGiB) {
-  EXPECT_TRUE(lib::check_crypt_size(0));
-  EXPECT_TRUE(lib::check_crypt_size(0xFFFFFFFFull));
-  auto r = lib::check_crypt_size(0x100000000ull);
+  EXPECT_TRUE(platform::check_crypt_size(0));
+  EXPECT_TRUE(platform::check_crypt_size(0xFFFFFFFFull));
+  auto r = platform::check_crypt_size(0x100000000ull);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Application state is too large");
 }
 
 TEST(StateStore, DpapiCryptRoundTripAndForeignBlob) {
   fakes::FakeProtectedData me, other;
-  auto sealed = lib::dpapi_crypt(me, util::as_bytes("secret"), true);
+  auto sealed = platform::dpapi_crypt(me, util::as_bytes("secret"), true);
   ASSERT_TRUE(sealed);
-  auto opened = lib::dpapi_crypt(me, *sealed, false);
+  auto opened = platform::dpapi_crypt(me, *sealed, false);
   ASSERT_TRUE(opened);
   EXPECT_EQ(util::as_text(*opened), "secret");
-  EXPECT_FALSE(lib::dpapi_crypt(other, *sealed, false));
+  EXPECT_FALSE(platform::dpapi_crypt(other, *sealed, false));
 }
 
 // The commands, through the dispatcher, as the page calls them.
@@ -246,7 +246,7 @@ protected:
   fw::Runtime runtime{1, 1};
   std::shared_ptr<fakes::FakeProtectedData> sealing = std::make_shared<fakes::FakeProtectedData>();
   std::unique_ptr<fw::Application> app;
-  lib::CommandTable table;
+  fw::CommandTable table;
 };
 
 TEST_F(StateCommands, AnswerForms) {

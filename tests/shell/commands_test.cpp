@@ -3,7 +3,7 @@
 #include "app_picker/chosen_path.h"
 #include "core/core_manager.h"
 #include "lib/setup.h"
-#include "lib/shared_state.h"
+#include "framework/app_flags.h"
 #include "lib/tray_icons.h"
 #include "support/shell_rig.h"
 
@@ -89,7 +89,7 @@ TEST(ShellCommands, SetTrayFailures) {
 
 TEST(ShellCommands, CloseToTrayAndQuit) {
   test::ShellRig rig;
-  auto& flags = rig.app->state<Flags>();
+  auto& flags = rig.app->state<fw::Flags>();
   EXPECT_EQ(rig.call("set_close_to_tray", {{"enabled", true}}).second, OJson(nullptr));
   EXPECT_TRUE(flags.close_to_tray.load());
   EXPECT_EQ(rig.call("set_close_to_tray", {{"enabled", false}}).second, OJson(nullptr));
@@ -137,7 +137,7 @@ TEST(ShellCommands, RelaunchAsAdmin) {
     rig.elevation->launch_ok = accepted;
     auto generation = rig.app->state<core::CoreManager>().generation();
     auto answer = rig.call("relaunch_as_admin");
-    auto& flags = rig.app->state<Flags>();
+    auto& flags = rig.app->state<fw::Flags>();
     ASSERT_EQ(rig.elevation->launches.size(), 1u);
     EXPECT_EQ(rig.elevation->launches[0].args,
               std::vector<std::string>{"--zelvik-elevation-parent=4242"});

@@ -1,6 +1,6 @@
 // Tray, window, notification and exit events; deep-link queueing and later starts.
 #include "lib/deep_links.h"
-#include "lib/shared_state.h"
+#include "framework/app_flags.h"
 #include "lib/shell_events.h"
 #include "support/shell_rig.h"
 
@@ -34,7 +34,7 @@ TEST(TrayEvents, MenuItems) {
     on_tray_menu_event(*rig.app, c.id);
     EXPECT_EQ(rig.window->calls, c.window_calls) << c.id;
     EXPECT_EQ(rig.events(), c.events) << c.id;
-    EXPECT_EQ(rig.app->state<Flags>().quitting.load(), c.quits) << c.id;
+    EXPECT_EQ(rig.app->state<fw::Flags>().quitting.load(), c.quits) << c.id;
     EXPECT_EQ(rig.exit_code(), c.quits ? std::optional<int>(0) : std::nullopt) << c.id;
   }
 }
@@ -72,7 +72,7 @@ TEST(WindowEvents, CloseRequestHidesOnlyWithCloseToTrayAndNotQuitting) {
       {true, false, true}, {true, true, false}, {false, false, false}, {false, true, false}};
   for (const auto& c : cases) {
     test::ShellRig rig;
-    auto& flags = rig.app->state<Flags>();
+    auto& flags = rig.app->state<fw::Flags>();
     flags.close_to_tray = c.close_to_tray;
     flags.quitting = c.quitting;
     on_close_requested(*rig.app);
@@ -92,7 +92,7 @@ TEST(WindowEvents, NotificationClickShowsTheWindowAndTellsThePage) {
 
 TEST(ExitEvents, RelayFirstThenCoreUnlessRelaunching) {
   for (bool relaunching : {false, true}) {
-    Flags flags;
+    fw::Flags flags;
     flags.relaunching = relaunching;
     std::mutex m;
     std::vector<std::string> order;
@@ -112,7 +112,7 @@ TEST(ExitEvents, RelayFirstThenCoreUnlessRelaunching) {
 }
 
 TEST(ExitEvents, AHungStepDoesNotHangTheExit) {
-  Flags flags;
+  fw::Flags flags;
   auto gate = std::make_shared<std::promise<void>>();
   auto opened = gate->get_future().share();
   auto core_ran = std::make_shared<std::atomic<bool>>(false);
@@ -127,7 +127,7 @@ TEST(ExitEvents, RelaunchingKeepsTheRunFilesOfTheEarlierRun) {
   auto pid_file = rig.data / "runtime" / "core.pid";
   std::filesystem::create_directories(pid_file.parent_path());
   test::write_file(pid_file, "1234");
-  rig.app->state<Flags>().relaunching = true;
+  rig.app->state<fw::Flags>().relaunching = true;
   on_exit(*rig.app);
   EXPECT_TRUE(std::filesystem::exists(pid_file));
 }
@@ -176,7 +176,7 @@ TEST(DeepLinks, LaterStarts) {
     test::ShellRig rig;
     on_open_url(*rig.app);
     on_second_instance(*rig.app, c.argv, "/");
-    auto pending = rig.app->state<Flags>().take_pending_links();
+    auto pending = rig.app->state<fw::Flags>().take_pending_links();
     EXPECT_EQ(pending, c.queued ? std::vector<std::string>{kLink} : std::vector<std::string>{})
         << c.argv.size() << " " << c.argv.back();
     // The window always comes to the front.
@@ -198,7 +198,7 @@ TEST(DeepLinks, NewUrlPayloads) {
   for (const auto& c : cases) {
     test::ShellRig rig;
     handle_new_url_payload(*rig.app, c.payload);
-    EXPECT_EQ(rig.app->state<Flags>().take_pending_links(), c.pending) << c.payload;
+    EXPECT_EQ(rig.app->state<fw::Flags>().take_pending_links(), c.pending) << c.payload;
   }
 }
 

@@ -2,10 +2,10 @@
 // names, core.pid handling, and the sequence with its tray and deep-link steps.
 #include "lib/deep_links.h"
 #include "lib/setup.h"
-#include "lib/shared_state.h"
+#include "framework/app_flags.h"
 #include "lib/shell_events.h"
 #include "lib/tray_icons.h"
-#include "lib/updates_record.h"
+#include "update/updates_record.h"
 #include "support/shell_rig.h"
 #include "support/temp_dir.h"
 
@@ -117,11 +117,11 @@ TEST(Setup, UpdaterOnlyForAnNsisInstallWithKeyAndEndpoints) {
   for (const auto& c : cases)
     EXPECT_EQ(updater_allowed(Json::parse(c.config), c.kind), c.allowed) << c.config << c.kind;
 
-  // Updates is registered in every case, here with enabled false (no NSIS marker on this build).
+  // update::Updates is registered in every case, here with enabled false (no NSIS marker on this build).
   test::ShellRig rig;
   ASSERT_TRUE(run_setup(*rig.app));
-  ASSERT_TRUE(rig.app->try_state<Updates>());
-  EXPECT_FALSE(rig.app->state<Updates>().enabled);
+  ASSERT_TRUE(rig.app->try_state<update::Updates>());
+  EXPECT_FALSE(rig.app->state<update::Updates>().enabled);
 }
 
 TEST(Setup, AdminAtLaunch) {
@@ -142,7 +142,7 @@ TEST(Setup, AdminAtLaunch) {
     rig.elevation->elevated = c.elevated;
     rig.elevation->launch_ok = c.launch_ok;
     ASSERT_TRUE(run_setup(*rig.app));
-    auto& flags = rig.app->state<Flags>();
+    auto& flags = rig.app->state<fw::Flags>();
     SCOPED_TRACE(testing::Message() << c.flag << c.elevated << c.launch_ok);
     EXPECT_EQ(flags.relaunching.load(), c.relaunched);
     EXPECT_EQ(rig.exit_code(), c.relaunched ? std::optional<int>(0) : std::nullopt);
@@ -204,7 +204,7 @@ TEST(Setup, StartLinksReachThePage) {
     test::ShellRig rig(c.args);
     rig.elevation->elevated = c.elevated;
     ASSERT_TRUE(run_setup(*rig.app));
-    auto pending = rig.app->state<Flags>().take_pending_links();
+    auto pending = rig.app->state<fw::Flags>().take_pending_links();
     EXPECT_EQ(pending, c.queued ? std::vector<std::string>{kLink} : std::vector<std::string>{})
         << c.args.size() << c.elevated;
     auto events = rig.events();

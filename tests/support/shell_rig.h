@@ -6,8 +6,8 @@
 #include "fakes/shell_fakes.h"
 #include "framework/application.h"
 #include "framework/runtime.h"
-#include "lib/dispatcher.h"
-#include "lib/shell_platform.h"
+#include "framework/commands.h"
+#include "platform/shell_platform.h"
 #include "temp_dir.h"
 
 #include <memory>
@@ -38,7 +38,7 @@ struct ShellRig {
   std::shared_ptr<fakes::FakeTrayHost> tray = std::make_shared<fakes::FakeTrayHost>();
   std::shared_ptr<fakes::RecordingDesktop> desktop = std::make_shared<fakes::RecordingDesktop>();
   std::shared_ptr<fakes::RecordingWindow> window = std::make_shared<fakes::RecordingWindow>();
-  std::shared_ptr<lib::ShellPlatform> shell = std::make_shared<lib::ShellPlatform>();
+  std::shared_ptr<platform::ShellPlatform> shell = std::make_shared<platform::ShellPlatform>();
   std::optional<fw::Application> app;
 
 private:

@@ -10,7 +10,7 @@
 #include "lib/deep_links.h"
 #include "lib/setup.h"
 #include "lib/shell_events.h"
-#include "lib/shell_platform.h"
+#include "platform/shell_platform.h"
 #include "lib/startup.h"
 #include "platform/app_paths.h"
 #include "platform/desktop_integration.h"
@@ -70,9 +70,9 @@ std::string current_dir() {
 }
 
 // The desktop pieces of this session.
-std::shared_ptr<ShellPlatform> desktop_shell(const fw::AppConfig& config,
+std::shared_ptr<platform::ShellPlatform> desktop_shell(const fw::AppConfig& config,
                                              const fw::AppPaths& paths) {
-  auto shell = headless_shell_platform();
+  auto shell = platform::headless_shell_platform();
   auto icon_dir =
       platform::session_runtime_dir().value_or(paths.cache) / (config.identifier + "-tray");
   shell->tray = platform::make_gtk_tray_host(icon_dir.string());

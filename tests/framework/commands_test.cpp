@@ -1,5 +1,5 @@
 #include "framework/application.h"
-#include "lib/dispatcher.h"
+#include "framework/commands.h"
 
 #include <chrono>
 #include <future>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 using namespace zelvik;
-using namespace zelvik::lib;
+using namespace zelvik::fw;
 
 namespace {
 
@@ -35,65 +35,65 @@ class DispatcherTest : public ::testing::Test {
 protected:
   DispatcherTest() : runtime(2, 2), app(fw::AppConfig{}, fw::AppPaths{}, runtime) {
     // A table of probe commands, one per argument type, each recording what its body saw.
-    table.add({"echo_text", Mode::Sync, failure(), [this](const CommandInput& in) -> Result<Body> {
+    table.add({"echo_text", fw::Mode::Sync, fw::failure(), [this](const fw::CommandInput& in) -> Result<fw::Body> {
                  ZV_TRY(auto t, in.text("value"));
-                 return sync_body([this, t] {
+                 return fw::sync_body([this, t] {
                    ++body_runs;
-                   return ok(t);
+                   return fw::ok(t);
                  });
                }});
-    table.add({"echo_bool", Mode::Sync, failure(), [this](const CommandInput& in) -> Result<Body> {
+    table.add({"echo_bool", fw::Mode::Sync, fw::failure(), [this](const fw::CommandInput& in) -> Result<fw::Body> {
                  ZV_TRY(auto b, in.boolean("enabled"));
-                 return sync_body([this, b] {
+                 return fw::sync_body([this, b] {
                    ++body_runs;
-                   return ok(b);
+                   return fw::ok(b);
                  });
                }});
-    table.add({"echo_opt", Mode::Sync, failure(), [this](const CommandInput& in) -> Result<Body> {
+    table.add({"echo_opt", fw::Mode::Sync, fw::failure(), [this](const fw::CommandInput& in) -> Result<fw::Body> {
                  ZV_TRY(auto b, in.optional_bool("reconnecting"));
-                 return sync_body([this, b] {
+                 return fw::sync_body([this, b] {
                    ++body_runs;
-                   return ok(b ? OJson(*b) : OJson("not given"));
+                   return fw::ok(b ? OJson(*b) : OJson("not given"));
                  });
                }});
-    table.add({"echo_port", Mode::Async, failure(), [this](const CommandInput& in) -> Result<Body> {
+    table.add({"echo_port", fw::Mode::Async, fw::failure(), [this](const fw::CommandInput& in) -> Result<fw::Body> {
                  ZV_TRY(auto p, in.u16("port"));
-                 return async_body([this, p]() -> fw::Task<Answer> {
+                 return fw::async_body([this, p]() -> fw::Task<fw::Answer> {
                    ++body_runs;
-                   co_return ok(p);
+                   co_return fw::ok(p);
                  });
                }});
-    table.add({"echo_map", Mode::Sync, failure(), [this](const CommandInput& in) -> Result<Body> {
+    table.add({"echo_map", fw::Mode::Sync, fw::failure(), [this](const fw::CommandInput& in) -> Result<fw::Body> {
                  ZV_TRY(auto m, in.text_map("headers"));
-                 return sync_body([this, m] {
+                 return fw::sync_body([this, m] {
                    ++body_runs;
-                   return ok(OJson(m.size()));
+                   return fw::ok(OJson(m.size()));
                  });
                }});
-    table.add({"two_args", Mode::Sync, failure(), [this](const CommandInput& in) -> Result<Body> {
+    table.add({"two_args", fw::Mode::Sync, fw::failure(), [this](const fw::CommandInput& in) -> Result<fw::Body> {
                  ZV_TRY(auto a, in.text("first"));
                  ZV_TRY(auto b, in.u16("second"));
-                 return sync_body([this] {
+                 return fw::sync_body([this] {
                    ++body_runs;
-                   return ok();
+                   return fw::ok();
                  });
                }});
-    table.add({"with_state", Mode::Sync, failure(), [this](const CommandInput& in) -> Result<Body> {
+    table.add({"with_state", fw::Mode::Sync, fw::failure(), [this](const fw::CommandInput& in) -> Result<fw::Body> {
                  ZV_TRY(auto s, in.state<SomeState>("some"));
-                 return sync_body([this, s] {
+                 return fw::sync_body([this, s] {
                    ++body_runs;
-                   return ok(s->value);
+                   return fw::ok(s->value);
                  });
                }});
-    table.add({"sync_throws", Mode::Sync, failure("Не удалось выполнить действие."),
-               [](const CommandInput&) -> Result<Body> {
-                 return sync_body([]() -> Answer { throw std::runtime_error("boom"); });
+    table.add({"sync_throws", fw::Mode::Sync, fw::failure("Не удалось выполнить действие."),
+               [](const fw::CommandInput&) -> Result<fw::Body> {
+                 return fw::sync_body([]() -> fw::Answer { throw std::runtime_error("boom"); });
                }});
     table.add(
-        {"async_throws", Mode::Async, failure(nullptr), [](const CommandInput&) -> Result<Body> {
-           return async_body([]() -> fw::Task<Answer> {
+        {"async_throws", fw::Mode::Async, fw::failure(nullptr), [](const fw::CommandInput&) -> Result<fw::Body> {
+           return fw::async_body([]() -> fw::Task<fw::Answer> {
              throw std::bad_alloc();
-             co_return ok();
+             co_return fw::ok();
            });
          }});
   }
@@ -116,7 +116,7 @@ protected:
 
   fw::Runtime runtime;
   fw::Application app;
-  CommandTable table;
+  fw::CommandTable table;
   std::atomic<int> body_runs{0};
 };
 

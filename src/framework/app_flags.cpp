@@ -1,6 +1,6 @@
-#include "lib/shared_state.h"
+#include "framework/app_flags.h"
 
-namespace zelvik::lib {
+namespace zelvik::fw {
 
 void Flags::queue_pending_link(std::string link) {
   std::lock_guard lk(pending_mutex_);
@@ -12,4 +12,4 @@ std::vector<std::string> Flags::take_pending_links() {
   return std::exchange(pending_links_, {});
 }
 
-} // namespace zelvik::lib
+} // namespace zelvik::fw

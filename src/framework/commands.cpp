@@ -1,9 +1,9 @@
-#include "lib/dispatcher.h"
+#include "framework/commands.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace zelvik::lib {
+namespace zelvik::fw {
 
 std::string CommandInput::invalid_argument(std::string_view key, std::string_view why) const {
   return "invalid args `" + std::string(key) + "` for command `" + command +
@@ -163,4 +163,4 @@ bool CommandTable::dispatch(Application& app, fw::Call& call) const {
   return true;
 }
 
-} // namespace zelvik::lib
+} // namespace zelvik::fw

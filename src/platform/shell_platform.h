@@ -19,7 +19,7 @@
 #include <mutex>
 #include <string>
 
-namespace zelvik::lib {
+namespace zelvik::platform {
 
 // Where a notification click goes: the notifier is made before the set-up wires the handler.
 class NotificationClicks {
@@ -44,16 +44,16 @@ private:
 };
 
 struct ShellPlatform {
-  std::shared_ptr<platform::Elevation> elevation;
-  std::shared_ptr<platform::Processes> processes;
-  std::shared_ptr<platform::ProcessTools> process_tools;
-  std::shared_ptr<platform::FlagFiles> flag_files;
+  std::shared_ptr<Elevation> elevation;
+  std::shared_ptr<Processes> processes;
+  std::shared_ptr<ProcessTools> process_tools;
+  std::shared_ptr<FlagFiles> flag_files;
   // The store the crash repair restores; null: the core manager's own.
-  std::shared_ptr<platform::SystemProxyStore> proxy_store;
-  std::shared_ptr<platform::TrayHost> tray;              // null: no tray
-  std::shared_ptr<platform::DesktopIntegration> desktop; // null: no scheme handler, no autostart
-  std::shared_ptr<platform::Notifier> notifier;          // null: notifications fail
-  std::shared_ptr<platform::ExecutableDialog> dialog;    // null: choose_executable fails
+  std::shared_ptr<SystemProxyStore> proxy_store;
+  std::shared_ptr<TrayHost> tray;              // null: no tray
+  std::shared_ptr<DesktopIntegration> desktop; // null: no scheme handler, no autostart
+  std::shared_ptr<Notifier> notifier;          // null: notifications fail
+  std::shared_ptr<ExecutableDialog> dialog;    // null: choose_executable fails
   std::shared_ptr<NotificationClicks> clicks = std::make_shared<NotificationClicks>();
   // The packaging step's installer kind; only "nsis" admits the updater. Empty on Linux.
   std::string installer_kind;
@@ -67,4 +67,4 @@ struct ShellPlatform {
 // the desktop.
 std::shared_ptr<ShellPlatform> headless_shell_platform();
 
-} // namespace zelvik::lib
+} // namespace zelvik::platform

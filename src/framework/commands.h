@@ -19,9 +19,7 @@
 #include <variant>
 #include <vector>
 
-namespace zelvik::lib {
-
-using fw::Application;
+namespace zelvik::fw {
 
 // A command's answer: a value, or a failure value (a text, a CommandError record, or null).
 using Answer = std::expected<OJson, OJson>;
@@ -105,4 +103,4 @@ inline Result<Body> async_body(AsyncBody b) {
   return Body(std::move(b));
 }
 
-} // namespace zelvik::lib
+} // namespace zelvik::fw

@@ -1,25 +1,14 @@
 #pragma once
-// The two managed records the shell owns: the connection transition lock and the process flags.
-#include "framework/async_mutex.h"
+// The process flags: pending deep links and the switches read by the window events, the commands
+// and the exit path.
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
-namespace zelvik::lib {
-
-// Held for the whole of every command that changes the connection (connect, disconnect, Zapret
-// start, relay start) so that they never overlap. Guards no data; starts unlocked.
-class NetworkTransition {
-public:
-  fw::Task<fw::AsyncMutex::Guard> lock() { return mutex_.lock(); }
-  fw::AsyncMutex::Guard try_lock() { return mutex_.try_lock(); }
-  bool locked() const { return mutex_.locked(); }
-
-private:
-  fw::AsyncMutex mutex_;
-};
+namespace zelvik::fw {
 
 class Flags {
 public:
@@ -40,4 +29,4 @@ private:
   std::vector<std::string> pending_links_;
 };
 
-} // namespace zelvik::lib
+} // namespace zelvik::fw
