@@ -2,6 +2,7 @@
 #include "core/core_launch.h"
 #include "core/core_start.h"
 #include "net/ports.h"
+#include "support/child_processes.h"
 #include "support/engine_rig.h"
 
 #include <arpa/inet.h>
@@ -218,19 +219,13 @@ TEST_P(StartFailures, AnswersItsErrorAndLeavesNoCore) {
   SCOPED_TRACE(c.name);
   make([&](CoreEnvironment& e) { c.env(rig, e); });
   auto held = c.setup(*this);
-  auto pidfile = rig.data / "fake.pid";
   auto req = c.request(*this);
-  if (Json j = Json::parse(req.config, nullptr, false); j.is_object() && j.contains("zelvikFake")) {
-    j["zelvikFake"]["pidFile"] = pidfile.string();
-    req.config = j.dump();
-  }
   auto result = start_core(*manager, req);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), c.expected);
   EXPECT_FALSE(manager->status().running);
   EXPECT_FALSE(fs::exists(pid_file()));
-  if (auto pid = read_pid(pidfile))
-    EXPECT_TRUE(test::process_gone(*pid));
+  EXPECT_EQ(test::count_children_named("zelvik-core"), 0);
   EXPECT_TRUE(rig.proxy_store->log.empty() || rig.proxy_store->setting.enabled == false ||
               rig.proxy_store->setting.host != "127.0.0.1");
 }
@@ -259,6 +254,93 @@ TEST_F(CoreStartTest, SystemProxyIsSetAndRestoredByTheStop) {
   EXPECT_FALSE(rig.proxy_store->setting.enabled);
   EXPECT_FALSE(fs::exists(rig.data / "sysproxy.on"));
 }
+
+// ---- TUN mode past its guards ----
+
+struct TunOutcome {
+  std::string name;
+  Json fake;                                     // the stand-in core's behaviour
+  std::function<void(test::EngineRig&)> arrange; // routes and lookups as the system answers them
+  std::function<void(CoreEnvironment&)> env;
+  std::optional<CommandError> expected; // nothing: a running `tun` answer
+};
+
+// A TUN run configuration the stand-in core accepts: the rig's inbounds plus a `tun` inbound.
+std::string tun_config(test::EngineRig& rig, std::uint16_t port, const Json& fake) {
+  Json c = Json::parse(rig.config(port, fake));
+  c["inbounds"].push_back(
+      {{"protocol", "tun"},
+       {"settings", {{"name", "zelvik0"}, {"autoSystemRoutingTable", {"0.0.0.0/0"}}}}});
+  return c.dump();
+}
+
+std::vector<TunOutcome> tun_outcomes() {
+  // A system where every destination, the check hosts' loopback address included, leaves
+  // through the adapter, and the check hosts resolve to the rig's upstream.
+  auto routed = [](test::EngineRig& r) {
+    r.routes->interfaces["zelvik0"] = 42;
+    r.routes->default_route = 42;
+    r.resolver->answers["static.probe.test"] = {"127.0.0.1"};
+    r.resolver->answers["portal.probe.test"] = {"127.0.0.1"};
+  };
+  auto same = [](CoreEnvironment&) {};
+  auto unreachable =
+      Json{{"hosts", {{"static.probe.test", "127.0.0.1:1"}, {"portal.probe.test", "127.0.0.1:1"}}}};
+  return {
+      {"running", Json::object(), routed, same, std::nullopt},
+      {"no_tun_device", Json::object(), routed,
+       [](CoreEnvironment& e) { e.tun_device_present = [] { return false; }; },
+       errors::core_missing()},
+      {"core_exits_before_the_routes_settle", Json{{"exitAfterMs", 200}},
+       [](test::EngineRig& r) { r.routes->default_route = 42; }, // the adapter never appears
+       [](CoreEnvironment& e) { e.limits.route_deadline = std::chrono::seconds(20); },
+       errors::core_exited_during_tun()},
+      {"routes_stay_outside_the_adapter", Json::object(),
+       [](test::EngineRig& r) {
+         r.routes->interfaces["zelvik0"] = 42;
+         r.routes->default_route = 7;
+       },
+       same, errors::tun_route_conflict()},
+      {"proxy_check_fails", unreachable, routed, same, errors::node_unreachable()},
+      {"direct_check_leaves_outside_the_adapter", Json::object(),
+       [routed](test::EngineRig& r) {
+         routed(r);
+         r.routes->routes["127.0.0.1"] = 7;
+       },
+       same, errors::tun_unreachable()},
+  };
+}
+
+class TunStart : public CoreStartTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TunStart, AnswersItsOutcomeAndLeavesNoCoreOnFailure) {
+  auto c = tun_outcomes()[std::size_t(GetParam())];
+  SCOPED_TRACE(c.name);
+  rig.elevated = true;
+  c.arrange(rig);
+  make(c.env);
+  auto r = start_core(*manager, {tun_config(rig, port, c.fake), port, "tun", false, false});
+  if (!c.expected) {
+    ASSERT_TRUE(r) << r.error().code;
+    EXPECT_TRUE(r->running);
+    EXPECT_EQ(r->mode, "tun");
+    EXPECT_FALSE(r->warning);
+    EXPECT_FALSE(rig.upstream.requests().empty());
+    EXPECT_EQ(test::count_children_named("zelvik-core"), 1);
+    manager->stop();
+  } else {
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), *c.expected);
+    EXPECT_FALSE(manager->status().running);
+  }
+  EXPECT_FALSE(fs::exists(pid_file()));
+  EXPECT_EQ(test::count_children_named("zelvik-core"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TunStart, ::testing::Range(0, int(tun_outcomes().size())),
+                         [](const auto& info) {
+                           return tun_outcomes()[std::size_t(info.param)].name;
+                         });
 
 // ---- a stop overtaking the start ----
 
@@ -317,10 +399,7 @@ TEST_P(OvertakingStop, AnswersCancelledAndLeavesNoCore) {
   rig.elevated = true;
   rig.routes->interfaces["zelvik0"] = 42;
   rig.routes->default_route = 42;
-  auto pidfile = rig.data / "fake.pid";
-  Json fake = p.fake;
-  fake["pidFile"] = pidfile.string();
-  Json c = Json::parse(rig.config(port, fake));
+  Json c = Json::parse(rig.config(port, p.fake));
   if (p.mode == "tun") {
     c["inbounds"].push_back(
         {{"protocol", "tun"},
@@ -335,10 +414,9 @@ TEST_P(OvertakingStop, AnswersCancelledAndLeavesNoCore) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), errors::cancelled());
   EXPECT_FALSE(manager->status().running);
-  if (auto pid = read_pid(pidfile)) {
-    manager->stop(); // whoever overtook owns the clean-up; the stand-in must be gone after it
-    EXPECT_TRUE(test::process_gone(*pid));
-  }
+  // The stop that overtook the start has returned: whichever of the two owned the child, it is
+  // killed and reaped by now.
+  EXPECT_EQ(test::count_children_named("zelvik-core"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OvertakingStop, ::testing::Range(0, int(stop_points().size())),
