@@ -240,5 +240,11 @@ test("every control of the frame is reached with Tab and shows where the focus i
   await nav(page, /Диагностика/).focus();
   await page.keyboard.press("Enter");
   await expect(nav(page, /Диагностика/)).toHaveAttribute("aria-current", "page");
-  expect(SERVER_NAMES.length).toBe(3);
+  // And the servers page, reached the same way, lists every imported server.
+  await nav(page, /Серверы/).focus();
+  await page.keyboard.press("Enter");
+  await expect(nav(page, /Серверы/)).toHaveAttribute("aria-current", "page");
+  for (const name of SERVER_NAMES) {
+    await expect(page.getByText(name.slice(name.indexOf(" ") + 1)).first()).toBeVisible();
+  }
 });

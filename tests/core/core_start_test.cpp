@@ -4,6 +4,7 @@
 #include "net/ports.h"
 #include "support/child_processes.h"
 #include "support/engine_rig.h"
+#include "support/eventually.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -138,6 +139,7 @@ std::vector<FailureCase> failure_cases() {
     };
   };
   auto none = [](test::EngineRig&, CoreEnvironment&) {};
+  auto tight = [](test::EngineRig&, CoreEnvironment& e) { test::tighten_limits(e); };
   auto nothing = [](CoreStartTest&) { return std::shared_ptr<void>(); };
   return {
       {"socks_port_busy", none, plain(),
@@ -178,19 +180,19 @@ std::vector<FailureCase> failure_cases() {
        },
        nothing, errors::config_not_delivered()},
       {"core_exits_at_once", none, plain({{"exitNow", true}}), nothing, errors::core_failed()},
-      {"socks_never_opens", none, plain({{"noSocks", true}}), nothing, errors::core_failed()},
-      {"core_exits_during_check", none,
+      {"socks_never_opens", tight, plain({{"noSocks", true}}), nothing, errors::core_failed()},
+      {"core_exits_during_check", tight,
        plain({{"exitAfterMs", 300},
               {"hosts",
                {{"static.probe.test", "127.0.0.1:1"}, {"portal.probe.test", "127.0.0.1:1"}}}}),
        nothing, errors::core_failed()},
-      {"endpoint_unreachable_through_core", none,
+      {"endpoint_unreachable_through_core", tight,
        plain({{"hosts",
                {{"static.probe.test", "127.0.0.1:1"}, {"portal.probe.test", "127.0.0.1:1"}}}}),
        nothing, errors::node_unreachable()},
-      {"core_drops_every_connection", none, plain({{"dropConnections", true}}), nothing,
+      {"core_drops_every_connection", tight, plain({{"dropConnections", true}}), nothing,
        errors::node_unreachable()},
-      {"http_inbound_missing", none, with_proxy({{"skipHttp", true}}), nothing,
+      {"http_inbound_missing", tight, with_proxy({{"skipHttp", true}}), nothing,
        errors::http_proxy_not_started()},
       {"other_proxy_on",
        [](test::EngineRig& r, CoreEnvironment&) {
@@ -284,6 +286,7 @@ std::vector<TunOutcome> tun_outcomes() {
     r.resolver->answers["portal.probe.test"] = {"127.0.0.1"};
   };
   auto same = [](CoreEnvironment&) {};
+  auto tight = [](CoreEnvironment& e) { test::tighten_limits(e); };
   auto unreachable =
       Json{{"hosts", {{"static.probe.test", "127.0.0.1:1"}, {"portal.probe.test", "127.0.0.1:1"}}}};
   return {
@@ -293,21 +296,20 @@ std::vector<TunOutcome> tun_outcomes() {
        errors::core_missing()},
       {"core_exits_before_the_routes_settle", Json{{"exitAfterMs", 200}},
        [](test::EngineRig& r) { r.routes->default_route = 42; }, // the adapter never appears
-       [](CoreEnvironment& e) { e.limits.route_deadline = std::chrono::seconds(20); },
-       errors::core_exited_during_tun()},
+       same, errors::core_exited_during_tun()},
       {"routes_stay_outside_the_adapter", Json::object(),
        [](test::EngineRig& r) {
          r.routes->interfaces["zelvik0"] = 42;
          r.routes->default_route = 7;
        },
-       same, errors::tun_route_conflict()},
-      {"proxy_check_fails", unreachable, routed, same, errors::node_unreachable()},
+       tight, errors::tun_route_conflict()},
+      {"proxy_check_fails", unreachable, routed, tight, errors::node_unreachable()},
       {"direct_check_leaves_outside_the_adapter", Json::object(),
        [routed](test::EngineRig& r) {
          routed(r);
          r.routes->routes["127.0.0.1"] = 7;
        },
-       same, errors::tun_unreachable()},
+       tight, errors::tun_unreachable()},
   };
 }
 
@@ -358,8 +360,8 @@ std::vector<StopPoint> stop_points() {
   auto when = [](std::function<bool(CoreStartTest&)> ready) {
     return [ready](CoreStartTest& t, std::promise<void>& done) {
       std::thread([&t, ready, &done] {
-        while (!ready(t))
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!test::eventually([&] { return ready(t); }))
+          ADD_FAILURE() << "the start never reached the point of the stop";
         t.manager->stop(); // the update-install path: no transition lock
         done.set_value();
       }).detach();
@@ -396,6 +398,7 @@ std::vector<StopPoint> stop_points() {
 TEST_P(OvertakingStop, AnswersCancelledAndLeavesNoCore) {
   auto p = stop_points()[std::size_t(GetParam())];
   SCOPED_TRACE(p.name);
+  make([](CoreEnvironment& e) { test::tighten_limits(e); }); // a stop mid-check leaves the check to its limit
   rig.elevated = true;
   rig.routes->interfaces["zelvik0"] = 42;
   rig.routes->default_route = 42;

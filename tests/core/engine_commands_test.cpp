@@ -3,6 +3,7 @@
 #include "core/engine_commands.h"
 #include "core/network_transition.h"
 #include "support/engine_rig.h"
+#include "support/eventually.h"
 
 #include <future>
 #include <gtest/gtest.h>
@@ -89,8 +90,8 @@ TEST_F(EngineCommands, ZapretRunRefusesWithoutTouchingTheRoute) {
 
 TEST_F(EngineCommands, StopQueuedBehindAStartStopsTheNewCore) {
   auto start = call("core_start", start_args({{"listenDelayMs", 300}}));
-  while (!app.state<core::NetworkTransition>().locked())
-    std::this_thread::yield();
+  ASSERT_TRUE(test::eventually([&] { return app.state<core::NetworkTransition>().locked(); }))
+      << "the start never took the transition lock";
   auto stop = call("core_stop", {{"reconnecting", false}});
   auto s = start.get();
   EXPECT_TRUE(s.first) << s.second.dump();

@@ -86,11 +86,14 @@ TEST(WatchChannel, WaiterWakesOnTheNextSend) {
   auto [v0, ver0] = ch.borrow();
   EXPECT_EQ(v0, 0);
   std::promise<int> got;
-  rt.spawn([](WatchChannel<int>& ch, std::uint64_t seen, std::promise<int>& got) -> Task<void> {
+  // The runtime has one thread: the send posted here runs only once the waiter has suspended in
+  // changed(), so it is the wake-up path that delivers the value, never the early return.
+  rt.spawn([](Runtime& rt, WatchChannel<int>& ch, std::uint64_t seen,
+              std::promise<int>& got) -> Task<void> {
+    boost::asio::post(rt.executor(), [&ch] { ch.send(7); });
     auto [v, ver] = co_await ch.changed(seen);
+    EXPECT_EQ(ver, seen + 1);
     got.set_value(v);
-  }(ch, ver0, got));
-  std::this_thread::sleep_for(20ms);
-  ch.send(7);
+  }(rt, ch, ver0, got));
   EXPECT_EQ(got.get_future().get(), 7);
 }

@@ -3,7 +3,6 @@
 #include "core/network_transition.h"
 #include "framework/app_flags.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace zelvik;
@@ -53,17 +52,11 @@ TEST(Assembly, RegistersTheShellRecordsInTheirPlaces) {
   fw::Runtime runtime(1, 1);
   fw::Application app(fw::AppConfig{}, fw::AppPaths{}, runtime);
   assemble(app, AssemblyOptions{.gui = false});
-  const std::vector<std::string> order = {
-      "CoreManager", "NetworkTransition", "Flags", "Presence", "Relay", "Compact"};
-  std::vector<std::string> seen;
-  for (const auto& n : app.managed_names())
-    if (std::find(order.begin(), order.end(), n) != order.end())
-      seen.push_back(n);
-  std::vector<std::string> in_order;
-  for (const auto& n : order)
-    if (std::find(seen.begin(), seen.end(), n) != seen.end())
-      in_order.push_back(n);
-  EXPECT_EQ(seen, in_order);
+  // The whole list, in order: the engine's and the shell's records first, then each area's, then
+  // the shell's system pieces and plug-ins.
+  const std::vector<std::string> expected = {
+      "CoreManager", "NetworkTransition", "Flags", "Compact", "ShellPlatform", "DeepLinkPlugin"};
+  EXPECT_EQ(app.managed_names(), expected);
   EXPECT_NE(app.try_state<core::NetworkTransition>(), nullptr);
   EXPECT_NE(app.try_state<fw::Flags>(), nullptr);
   EXPECT_FALSE(app.state<core::NetworkTransition>().locked());

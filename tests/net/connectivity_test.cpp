@@ -54,7 +54,9 @@ TEST(CheckViaProxy, EndpointTable) {
     std::uint16_t closed = 1;
     socks.routes().map("static.probe.test", 443, c.first_status ? a.port() : closed);
     socks.routes().map("portal.probe.test", 443, c.second_status ? b.port() : closed);
-    EXPECT_EQ(check_via_proxy(socks.port(), milliseconds(1200),
+    // A check that succeeds returns at its first 204; one that fails waits for its limit.
+    const auto limit = c.expected ? milliseconds(15000) : milliseconds(1200);
+    EXPECT_EQ(check_via_proxy(socks.port(), limit,
                               {"https://static.probe.test/generate_204",
                                "https://portal.probe.test/generate_204"},
                               options()),
@@ -70,9 +72,9 @@ TEST(CheckViaProxy, FastFailuresArePaced) {
   a.on("/generate_204", {200, {}, "", {}});
   test::Socks5Server socks;
   socks.routes().map("static.probe.test", 443, a.port());
-  EXPECT_FALSE(check_via_proxy(socks.port(), milliseconds(1000),
+  EXPECT_FALSE(check_via_proxy(socks.port(), milliseconds(2000),
                                {"https://static.probe.test/generate_204"}, options()));
-  EXPECT_LE(a.requests().size(), 1000u / 100u + 1u);
+  EXPECT_LE(a.requests().size(), 2000u / 100u + 1u);
   EXPECT_GE(a.requests().size(), 2u);
 }
 
@@ -167,8 +169,11 @@ TEST(CheckViaTun, BothBranchesRunToTheirEnd) {
       resolver.answers["portal.probe.test"] = {"127.0.0.1"};
     }
     std::uint16_t socks_port = c.socks_up ? socks.port() : std::uint16_t(1);
-    EXPECT_EQ(
-        check_via_tun(socks_port, milliseconds(1200), eps, 42, map, routes, resolver, options()),
+    // Both branches succeed: the check ends at once; one fails: it waits for the limit, which the
+    // other branch must beat.
+    const bool all_ok = c.expected.proxy_ok && c.expected.tunnel_ok;
+    const auto limit = all_ok ? milliseconds(15000) : milliseconds(3000);
+    EXPECT_EQ(check_via_tun(socks_port, limit, eps, 42, map, routes, resolver, options()),
         c.expected)
         << c.name;
   }

@@ -2,6 +2,7 @@
 #include "support/child_processes.h"
 #include "support/proxy_servers.h"
 #include "support/scripted_http_server.h"
+#include "support/eventually.h"
 
 #include <filesystem>
 #include <fstream>
@@ -87,8 +88,8 @@ TEST(ProbeTcp, Table) {
     EXPECT_FALSE(probe_tcp(address, port, 4000ms)) << address;
   // One connection that must be the first the listener accepts (accepts come in arrival order).
   ASSERT_TRUE(probe_tcp("127.0.0.1", p4, 4000ms));
-  while (v4_seen.load() == 0)
-    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(test::eventually([&] { return v4_seen.load() != 0; }))
+      << "the listener never saw the connection";
   EXPECT_EQ(v4_seen.load(), 1);
   EXPECT_EQ(v6_seen.load(), 0);
 
@@ -175,7 +176,6 @@ struct FakeCoreProbe : ProbeServers {
 };
 
 TEST_F(FakeCoreProbe, Outcomes) {
-  launch.limit = 1500ms;
   struct Case {
     const char* name;
     Json fake;
@@ -194,6 +194,8 @@ TEST_F(FakeCoreProbe, Outcomes) {
     const auto dump = dir / ("config" + std::to_string(n));
     Json fake = c.fake;
     fake["dumpConfig"] = dump.string();
+    // A probe that gets its figure returns at once; the others wait for the limit.
+    launch.limit = c.figure ? 15000ms : 1500ms;
     auto r =
         run_probe_config(config(pid_file.string(), fake, c.reachable), launch, endpoints, options);
     ASSERT_TRUE(r) << c.name << " " << r.error().code;

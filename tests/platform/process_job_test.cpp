@@ -1,5 +1,6 @@
 #include "platform/process_job.h"
 #include "support/temp_dir.h"
+#include "support/eventually.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -51,8 +52,9 @@ TEST(ProcessJob, ChildGetsNoExtraDescriptorForTheNullDevice) {
   const auto inherited = own_null_descriptors(); // what the test itself was started with
   auto child = launcher->spawn(spec);
   ASSERT_TRUE(child) << child.error().detail;
-  while ((*child)->state() == platform::ChildState::Running)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(test::eventually(
+      [&] { return (*child)->state() != platform::ChildState::Running; }))
+      << "the child never finished";
   (*child)->kill_and_wait();
   const auto text = test::read_file(out);
   EXPECT_NE(text.find("2\n"), std::string::npos) << text; // error output is the null device

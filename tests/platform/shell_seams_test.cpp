@@ -105,7 +105,7 @@ bool raw_send(const fs::path& sock, const std::string& bytes) {
   return confirmed;
 }
 
-TEST(SingleInstance, RefusesOversizedAndMalformedMessagesAndOtherUsers) {
+TEST(SingleInstance, RefusesOversizedAndMalformedMessages) {
   test::TempDir run;
   Inbox inbox;
   auto primary = platform::claim_single_instance(kId, run.path(), {{"/x"}, "/"}, inbox.sink());
@@ -120,24 +120,35 @@ TEST(SingleInstance, RefusesOversizedAndMalformedMessagesAndOtherUsers) {
   EXPECT_TRUE(raw_send(sock, R"({"args":["/x"],"cwd":"/"})"));
   ASSERT_TRUE(inbox.wait_for(1));
 
-  // A process of another user: let it reach the socket, then see the primary ignore it.
-  if (::geteuid() == 0) {
-    ::chmod((run / (kId + "-sic")).c_str(), 0711);
-    ::chmod(sock.c_str(), 0666);
-    pid_t child = ::fork();
-    if (child == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-        ::_exit(3);
-      ::_exit(raw_send(sock, R"({"args":["/x","other"],"cwd":"/"})") ? 1 : 0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0); // no confirmation
+  std::lock_guard lk(inbox.m);
+  EXPECT_EQ(inbox.got.size(), 1u);
+}
+
+TEST(SingleInstance, IgnoresAnotherUsersMessage) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to send as another user";
+  test::TempDir run;
+  Inbox inbox;
+  auto primary = platform::claim_single_instance(kId, run.path(), {{"/x"}, "/"}, inbox.sink());
+  ASSERT_TRUE(primary && primary->primary);
+  auto sock = run / (kId + "-sic") / (kId + "-siw.sock");
+  // Let a process of another user reach the socket, then see the primary ignore it.
+  ::chmod((run / (kId + "-sic")).c_str(), 0711);
+  ::chmod(sock.c_str(), 0666);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+      ::_exit(3);
+    ::_exit(raw_send(sock, R"({"args":["/x","other"],"cwd":"/"})") ? 1 : 0);
   }
-  {
-    std::lock_guard lk(inbox.m);
-    EXPECT_EQ(inbox.got.size(), 1u);
-  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0); // reached the socket, got no confirmation
+  // A message of our own afterwards is the only one delivered.
+  EXPECT_TRUE(raw_send(sock, R"({"args":["/x"],"cwd":"/"})"));
+  ASSERT_TRUE(inbox.wait_for(1));
+  std::lock_guard lk(inbox.m);
+  EXPECT_EQ(inbox.got.size(), 1u);
 }
 
 TEST(SingleInstance, AFolderThatIsNotPrivateIsRefused) {
@@ -186,13 +197,6 @@ TEST(DesktopEntries, SchemeHandlerAndLoginStartInTheUsersFolders) {
   auto list = test::read_file(dirs.config_home / "mimeapps.list");
   EXPECT_NE(list.find("x-scheme-handler/rirezudiz=" + kId + ".desktop"), std::string::npos);
   EXPECT_NE(list.find("text/html=browser.desktop"), std::string::npos);
-  if (test::on_path("xdg-mime")) {
-    test::Child q({"xdg-mime", "query", "default", "x-scheme-handler/rirezudiz"},
-                  {"XDG_CONFIG_HOME=" + dirs.config_home.string(),
-                   "XDG_DATA_HOME=" + dirs.data_home.string(), "XDG_CURRENT_DESKTOP"});
-    EXPECT_EQ(q.read_all(), kId + ".desktop\n");
-    q.wait();
-  }
 
   auto on = desktop->autostart_enabled();
   ASSERT_TRUE(on);
@@ -205,6 +209,21 @@ TEST(DesktopEntries, SchemeHandlerAndLoginStartInTheUsersFolders) {
   ASSERT_TRUE(desktop->disable_autostart());
   ASSERT_TRUE(desktop->disable_autostart()); // already off
   EXPECT_FALSE(*desktop->autostart_enabled());
+}
+
+TEST(DesktopEntries, TheDesktopsOwnToolSeesTheSchemeHandler) {
+  if (!test::on_path("xdg-mime"))
+    GTEST_SKIP() << "xdg-mime (xdg-utils) is not installed";
+  test::TempDir xdg;
+  platform::XdgDirs dirs{xdg / "data", xdg / "config"};
+  auto desktop = platform::make_desktop_integration(kId, "Zelvik VPN", "/opt/my app/zelvik-vpn",
+                                                    dirs, {"--minimized"});
+  ASSERT_TRUE(desktop->register_scheme("rirezudiz"));
+  test::Child q({"xdg-mime", "query", "default", "x-scheme-handler/rirezudiz"},
+                {"XDG_CONFIG_HOME=" + dirs.config_home.string(),
+                 "XDG_DATA_HOME=" + dirs.data_home.string(), "XDG_CURRENT_DESKTOP"});
+  EXPECT_EQ(q.read_all(), kId + ".desktop\n");
+  q.wait();
 }
 
 TEST(ProcessTools, OnlyACoreIsEnded) {

@@ -25,8 +25,10 @@ TEST(CrashRepair, KilledClientLeavesMarkersAndTakesItsCore) {
   test::EngineRig rig;
   auto keyfile = rig.data / "gsettings.keyfile";
   auto store = platform::make_system_proxy_store(keyfile);
-  if (auto on = store->read_enabled(); !on)
-    GTEST_SKIP() << "GNOME proxy schema not installed";
+  auto on = store->read_enabled();
+  if (!on && on.error() == "unsupported")
+    GTEST_SKIP() << "org.gnome.system.proxy schema not installed";
+  ASSERT_TRUE(on) << on.error();
   std::uint16_t port = test::free_port_block();
   auto core_pid_file = rig.data / "core-self.pid";
   test::write_file(rig.data / "config.json",

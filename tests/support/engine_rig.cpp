@@ -65,10 +65,12 @@ core::CoreEnvironment EngineRig::environment() {
   env.routes = routes;
   env.resolver = resolver;
   auto& l = env.limits;
-  l.socks_wait.limit = l.socks_wait_tun.limit = std::chrono::seconds(3);
-  l.http_wait.limit = std::chrono::seconds(1);
-  l.route_deadline = std::chrono::milliseconds(600);
-  l.check = l.check_tun = std::chrono::milliseconds(1500);
+  // Limits a success path never reaches, even under the sanitizers on a busy machine; a test
+  // about a limit shrinks it with tighten_limits().
+  l.socks_wait.limit = l.socks_wait_tun.limit = std::chrono::seconds(15);
+  l.http_wait.limit = std::chrono::seconds(15);
+  l.route_deadline = std::chrono::seconds(15);
+  l.check = l.check_tun = std::chrono::seconds(15);
   l.check_limits.pace = std::chrono::milliseconds(100);
   l.check_limits.tun_lookup = std::chrono::milliseconds(300);
   l.prepare.server_lookup = l.prepare.check_lookup = std::chrono::milliseconds(300);
@@ -92,6 +94,14 @@ std::string EngineRig::config(std::uint16_t socks, const Json& fake) const {
        {{"rules", {{{"type", "field"}, {"ip", {"geoip:private"}}, {"outboundTag", "direct"}}}}}},
       {"zelvikFake", f}};
   return c.dump();
+}
+
+void tighten_limits(core::CoreEnvironment& env) {
+  auto& l = env.limits;
+  l.socks_wait.limit = l.socks_wait_tun.limit = std::chrono::seconds(2);
+  l.http_wait.limit = std::chrono::seconds(1);
+  l.route_deadline = std::chrono::milliseconds(600);
+  l.check = l.check_tun = std::chrono::milliseconds(1500);
 }
 
 bool EngineRig::wait_core_exit(std::chrono::milliseconds bound) {

@@ -28,6 +28,10 @@ std::uint16_t free_port_block();
 // Whether a process with this id is gone (or only a zombie left to be reaped by someone else).
 bool process_gone(std::uint32_t pid);
 
+// The short limits of tests that wait for a limit to pass (a port that never opens, a check that
+// never succeeds, routes that never settle).
+void tighten_limits(core::CoreEnvironment& env);
+
 struct EngineRig {
   EngineRig();
 
