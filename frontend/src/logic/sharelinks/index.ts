@@ -2,6 +2,7 @@
  * Share links: recognising them and reading them into Xray outbounds.
  * Nothing here throws; a link that cannot be read yields undefined.
  */
+import { isServerHost } from './host';
 import { parseHysteria2 } from './hysteria2';
 import type { ParsedLink } from './parsedLink';
 import { parseSocksOrHttp } from './socks';
@@ -44,16 +45,24 @@ export function isShareLink(text: string): boolean {
   return scheme !== undefined && (SPLIT_PARSERS.has(scheme) || WHOLE_TEXT_PARSERS.has(scheme));
 }
 
-/** Reads a share link into an outbound tagged `proxy`; undefined when it is not a usable link. */
+function parseByScheme(text: string): ParsedLink | undefined {
+  const scheme = schemeOf(text);
+  if (scheme === undefined) return undefined;
+  const whole = WHOLE_TEXT_PARSERS.get(scheme);
+  if (whole) return whole(text);
+  const parser = SPLIT_PARSERS.get(scheme);
+  const parts = parser ? splitLink(text) : undefined;
+  return parser && parts ? parser(parts) : undefined;
+}
+
+/**
+ * Reads a share link into an outbound tagged `proxy`; undefined when it is not a usable link,
+ * including one whose host is no IP address or DNS name.
+ */
 export function parseShareLink(text: string): ParsedLink | undefined {
   try {
-    const scheme = schemeOf(text);
-    if (scheme === undefined) return undefined;
-    const whole = WHOLE_TEXT_PARSERS.get(scheme);
-    if (whole) return whole(text);
-    const parser = SPLIT_PARSERS.get(scheme);
-    const parts = parser ? splitLink(text) : undefined;
-    return parser && parts ? parser(parts) : undefined;
+    const link = parseByScheme(text);
+    return link && isServerHost(link.address) ? link : undefined;
   } catch {
     return undefined;
   }

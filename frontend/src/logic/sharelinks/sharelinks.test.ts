@@ -122,11 +122,41 @@ describe('parseShareLink details', () => {
     ['socksBase64', 'socks', [{ user: 'user', pass: 'pass' }]],
     ['socks5Plain', 'socks', [{ user: 'user', pass: 'pass' }]],
     ['socks5NoUser', 'socks', undefined],
+    ['socksEmptyUser', 'socks', undefined],
+    ['socksEmptyUserPlain', 'socks', undefined],
     ['httpUser', 'http', [{ user: 'user', pass: 'pass' }]],
   ])('%s is a %s proxy with users %j', (name, protocol, users) => {
     const link = parsed(name);
     expect(link.protocol).toBe(protocol);
     expect((link.outbound['settings'] as { servers: Array<{ users?: unknown }> }).servers[0]?.users).toEqual(users);
+  });
+});
+
+describe('links read the way the core will run them', () => {
+  it.each(['vmessTlsTrue', 'vmessTlsTrueText'])('%s: a vmess tls flag of true means TLS', (name) => {
+    expect(stream(name)).toMatchObject({ network: 'ws', security: 'tls', tlsSettings: { serverName: 'nl.example.com' } });
+  });
+
+  it.each([
+    ['ssSip002UrlSafe', 'chacha20-poly1305'],
+    ['ssXchachaIetfAlias', 'xchacha20-poly1305'],
+    ['ssUpperMethod', 'aes-256-gcm'],
+    ['ssSip2022Chacha', '2022-blake3-chacha20-poly1305'],
+  ])('%s uses the method %s', (name, method) => {
+    expect(parsed(name).outbound['settings']).toMatchObject({ servers: [{ method }] });
+  });
+
+  it.each([
+    ['vlessMlkem', 'mlkem768x25519plus.native.0rtt.'],
+    ['vlessMlkemPadded', 'mlkem768x25519plus.xorpub.1rtt.100-111-1111.75-0-111.50-0-3333.'],
+  ])('%s keeps its VLESS encryption', (name, prefix) => {
+    const settings = parsed(name).outbound['settings'] as { vnext: Array<{ users: Array<{ encryption: string }> }> };
+    expect(settings.vnext[0]?.users[0]?.encryption.startsWith(prefix)).toBe(true);
+  });
+
+  it('keeps a bracketed IPv6 vmess address and sends no SNI for it', () => {
+    expect(parsed('vmessAddBracketedV6').address).toBe('[2001:db8::20]');
+    expect(stream('vmessAddBracketedV6')['tlsSettings']).toEqual({ alpn: ['h2', 'http/1.1'], fingerprint: 'chrome', serverName: 'nl.example.com' });
   });
 });
 

@@ -6,7 +6,10 @@ import { streamSettingsFromParams } from './stream';
 import { safeUrlDecode } from './urlDecode';
 import { parsePort } from './values';
 
-/** `user:pass`, plain or Base64; a text without `:` that is not Base64 is a user without password. */
+/**
+ * `user:pass`, plain or Base64; a text without `:` that is not Base64 is a user without password.
+ * An empty user name (as in Base64 of `:`) gives no user: the proxy is used without authentication.
+ */
 function credentials(userPart: string | undefined): { user: string; pass: string } | undefined {
   if (userPart === undefined) return undefined;
   let text = safeUrlDecode(userPart);
@@ -14,9 +17,9 @@ function credentials(userPart: string | undefined): { user: string; pass: string
     const decoded = decodeBase64Text(text);
     if (decoded?.includes(':')) text = decoded;
   }
-  if (text === '') return undefined;
   const colon = text.indexOf(':');
-  return colon < 0 ? { user: text, pass: '' } : { user: text.slice(0, colon), pass: text.slice(colon + 1) };
+  const user = colon < 0 ? { user: text, pass: '' } : { user: text.slice(0, colon), pass: text.slice(colon + 1) };
+  return user.user === '' ? undefined : user;
 }
 
 /** `socks://`, `socks5://`, `http://`, `https://` proxies; `https` adds TLS with `sni`. */
@@ -28,9 +31,7 @@ export function parseSocksOrHttp(parts: LinkParts): ParsedLink | undefined {
   const user = credentials(parts.userPart);
   if (user) server['users'] = [user];
   const stream =
-    parts.scheme === 'https'
-      ? streamSettingsFromParams({ security: 'tls', sni: parts.query.get('sni') }, parts.host)
-      : undefined;
+    parts.scheme === 'https' ? streamSettingsFromParams({ security: 'tls', sni: parts.query.get('sni') }, parts.host) : undefined;
   return {
     name: parts.fragment,
     protocol,

@@ -1,4 +1,5 @@
 import { decodeBase64Text } from './base64';
+import { shadowsocksMethod } from './coreValues';
 import { proxyOutbound, type ParsedLink } from './parsedLink';
 import { splitHostPort, splitLink, type LinkParts } from './split';
 import { safeUrlDecode } from './urlDecode';
@@ -50,7 +51,8 @@ function serverOf(parts: LinkParts, pathAfterUser: boolean): SsServer | undefine
 /**
  * `ss://` links. The plain split cuts at the first `/`, which standard Base64 may contain, so a
  * link that yields nothing that way is read again with the path starting after the last `@`.
- * A link with a non-empty `plugin` is refused (plugins are not supported).
+ * A link with a non-empty `plugin` is refused (plugins are not supported), and so is one whose
+ * method is not a cipher of the core (the old stream ciphers such as `aes-256-cfb`).
  */
 export function parseSs(text: string): ParsedLink | undefined {
   for (const pathAfterUser of [false, true]) {
@@ -58,8 +60,8 @@ export function parseSs(text: string): ParsedLink | undefined {
     if (!parts) return undefined;
     if (parts.query.get('plugin')) return undefined;
     const server = serverOf(parts, pathAfterUser);
-    if (!server?.method) continue;
-    const method = server.method.toLowerCase();
+    const method = server && shadowsocksMethod(server.method);
+    if (!server || !method) continue;
     const settings = { servers: [{ address: server.host, port: server.port, method, password: server.password }] };
     return {
       name: parts.fragment,

@@ -1,13 +1,7 @@
 import { compact, isObject, type Json, type JsonObject } from '../xray/json';
+import { isXhttpMode, transportOf } from './coreValues';
 import type { LinkParams } from './params';
 import { isIpLiteral, parseList } from './values';
-
-const NETWORK_ALIASES = new Map([
-  ['splithttp', 'xhttp'],
-  ['websocket', 'ws'],
-  ['raw', 'tcp'],
-  ['mkcp', 'kcp'],
-]);
 
 function parseJsonObject(text: string | undefined): JsonObject | undefined {
   if (text === undefined || text === '') return undefined;
@@ -19,9 +13,13 @@ function parseJsonObject(text: string | undefined): JsonObject | undefined {
   }
 }
 
-/** Transport part of the stream settings; returns the host that stands in for a missing SNI. */
-function addTransport(stream: JsonObject, p: LinkParams): string | undefined {
-  const network = stream['network'];
+/** What a transport hands on to the security part: the host that stands in for a missing SNI. */
+interface Transport {
+  candidate: string | undefined;
+}
+
+/** Transport part of the stream settings; undefined when the link asks for a mode the core lacks. */
+function addTransport(stream: JsonObject, network: string, p: LinkParams): Transport | undefined {
   switch (network) {
     case 'tcp': {
       if (p.headerType === 'http') {
@@ -34,21 +32,23 @@ function addTransport(stream: JsonObject, p: LinkParams): string | undefined {
           headers: compact({ Host: hosts }),
         });
         stream['tcpSettings'] = { header: { type: 'http', request } };
-        return hosts[0];
+        return { candidate: hosts[0] };
       }
       stream['tcpSettings'] = {};
-      return p.host;
+      return { candidate: p.host };
     }
     case 'ws':
     case 'httpupgrade':
       stream[`${network}Settings`] = compact({ path: p.path || '/', host: p.host });
-      return p.host;
+      return { candidate: p.host };
     case 'xhttp': {
-      const settings = compact({ path: p.path || '/', host: p.host, mode: p.mode || 'auto' });
+      const mode = p.mode || 'auto';
+      if (!isXhttpMode(mode)) return undefined;
+      const settings = compact({ path: p.path || '/', host: p.host, mode });
       const extra = parseJsonObject(p.extra);
       if (extra) settings['extra'] = extra;
       stream['xhttpSettings'] = settings;
-      return p.host;
+      return { candidate: p.host };
     }
     case 'grpc':
       stream['grpcSettings'] = compact({
@@ -56,7 +56,7 @@ function addTransport(stream: JsonObject, p: LinkParams): string | undefined {
         authority: p.authority,
         multiMode: p.mode === 'multi' ? true : undefined,
       });
-      return p.authority;
+      return { candidate: p.authority };
     case 'kcp': {
       stream['kcpSettings'] = {};
       const udp: Json[] = [p.seed ? { type: 'mkcp-legacy', settings: { value: p.seed } } : { type: 'mkcp-legacy' }];
@@ -65,7 +65,7 @@ function addTransport(stream: JsonObject, p: LinkParams): string | undefined {
         udp.push({ type: 'mkcp-legacy', settings: { header } });
       }
       stream['finalmask'] = { udp };
-      return undefined;
+      return { candidate: undefined };
     }
     default:
       return undefined;
@@ -79,14 +79,21 @@ export function serverNameFor(sni: string | undefined, candidate: string | undef
   return host && !isIpLiteral(host) ? host : undefined;
 }
 
-/** Xray `streamSettings` for a link's parameters; `host` is the link's server address. */
-export function streamSettingsFromParams(p: LinkParams, host: string): JsonObject {
-  const lower = (p.network ?? '').toLowerCase() || 'tcp';
-  const stream: JsonObject = { network: NETWORK_ALIASES.get(lower) ?? lower };
-  const candidate = addTransport(stream, p);
+/**
+ * Xray `streamSettings` for a link's parameters; `host` is the link's server address. Undefined
+ * when the core could not run them: a transport or XHTTP mode it does not have, or REALITY
+ * without the server's public key.
+ */
+export function streamSettingsFromParams(p: LinkParams, host: string): JsonObject | undefined {
+  const network = transportOf(p.network);
+  if (network === undefined) return undefined;
+  const stream: JsonObject = { network };
+  const transport = addTransport(stream, network, p);
+  if (transport === undefined) return undefined;
 
   const security = (p.security ?? '').toLowerCase() || 'none';
-  const serverName = serverNameFor(p.sni, candidate, host);
+  if (security === 'reality' && !p.pbk) return undefined;
+  const serverName = serverNameFor(p.sni, transport.candidate, host);
   if (security === 'tls') {
     stream['tlsSettings'] = compact({
       serverName,

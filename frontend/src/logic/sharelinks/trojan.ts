@@ -15,11 +15,13 @@ export function parseTrojan(parts: LinkParts): ParsedLink | undefined {
   const server = compact({ address: parts.host, port, password, flow: query.get('flow') });
   const params = paramsFromQuery(query);
   params.security = params.security || 'tls';
+  const stream = streamSettingsFromParams(params, parts.host);
+  if (!stream) return undefined;
   return {
     name: parts.fragment,
     protocol: 'trojan',
     address: parts.host,
     port,
-    outbound: proxyOutbound('trojan', { servers: [server] }, streamSettingsFromParams(params, parts.host)),
+    outbound: proxyOutbound('trojan', { servers: [server] }, stream),
   };
 }

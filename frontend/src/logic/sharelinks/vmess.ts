@@ -1,4 +1,4 @@
-import { isObject, type JsonObject } from '../xray/json';
+import { isObject, type Json, type JsonObject } from '../xray/json';
 import { decodeBase64Text } from './base64';
 import { proxyOutbound, type ParsedLink } from './parsedLink';
 import { paramsFromQuery, type LinkParams } from './params';
@@ -11,14 +11,23 @@ function vmessOutbound(address: string, port: number, user: JsonObject, stream: 
   return proxyOutbound('vmess', { vnext: [{ address, port, users: [user] }] }, stream);
 }
 
+/**
+ * Security of the Base64-JSON form: `tls` or `reality` (any case); providers also write TLS as the
+ * JSON value true or the text `true`. Anything else is no security.
+ */
+function jsonSecurity(value: Json | undefined): string {
+  const tls = value === true ? 'true' : (textOf(value) ?? '').toLowerCase();
+  if (tls === 'true') return 'tls';
+  return tls === 'tls' || tls === 'reality' ? tls : 'none';
+}
+
 /** Stream parameters of the Base64-JSON form: `type` is the header type or the mode, by network. */
 function jsonParams(doc: JsonObject): LinkParams {
   const field = (key: string): string | undefined => textOf(doc[key]);
   const network = (field('net') || 'tcp').toLowerCase();
-  const tls = (field('tls') ?? '').toLowerCase();
   const params: LinkParams = {
     network,
-    security: tls === 'tls' || tls === 'reality' ? tls : 'none',
+    security: jsonSecurity(doc['tls']),
     sni: field('sni'),
     fp: field('fp'),
     alpn: field('alpn'),
@@ -41,10 +50,12 @@ function jsonParams(doc: JsonObject): LinkParams {
 }
 
 function parseJsonForm(doc: JsonObject, fragment: string | undefined): ParsedLink | undefined {
-  const address = textOf(doc['add']) ?? '';
+  const address = (textOf(doc['add']) ?? '').trim();
   const port = parsePort(doc['port']);
   const id = textOf(doc['id']) ?? '';
   if (!address || !port || !id) return undefined;
+  const stream = streamSettingsFromParams(jsonParams(doc), address);
+  if (!stream) return undefined;
   const alterId = Number.parseInt(textOf(doc['aid']) ?? '', 10);
   const user = { id, alterId: Number.isFinite(alterId) ? alterId : 0, security: textOf(doc['scy']) || 'auto' };
   return {
@@ -52,7 +63,7 @@ function parseJsonForm(doc: JsonObject, fragment: string | undefined): ParsedLin
     protocol: 'vmess',
     address,
     port,
-    outbound: vmessOutbound(address, port, user, streamSettingsFromParams(jsonParams(doc), address)),
+    outbound: vmessOutbound(address, port, user, stream),
   };
 }
 
@@ -81,8 +92,9 @@ export function parseVmess(text: string): ParsedLink | undefined {
   const id = safeUrlDecode(parts.userPart ?? '');
   const port = parsePort(parts.portText);
   if (!id || !parts.host || !port) return undefined;
-  const user = { id, alterId: 0, security: parts.query.get('encryption') || 'auto' };
   const stream = streamSettingsFromParams(paramsFromQuery(parts.query), parts.host);
+  if (!stream) return undefined;
+  const user = { id, alterId: 0, security: parts.query.get('encryption') || 'auto' };
   return {
     name: parts.fragment,
     protocol: 'vmess',

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { base64, LINES, LONG_LINE, PLAIN_BODY, placeholder, vless, wrap76, xrayEntry } from "./__fixtures__/bodies";
+import { REFUSED } from "../__fixtures__/links/corpus";
 import { decodeSubscriptionBody } from "./decode";
 
 const names = (body: string) => decodeSubscriptionBody(body).servers.map((s) => s.name);
@@ -11,6 +12,13 @@ describe("decodeSubscriptionBody", () => {
     expect(decoded.format).toBe("plain");
     expect(decoded.servers.map((s) => s.name)).toEqual(PLAIN_NAMES);
     expect(decoded.skipped).toEqual(["vless://broken"]);
+  });
+
+  it("counts links the core could not run among the skipped lines", () => {
+    const unusable = [REFUSED["networkUnknown"], REFUSED["ssStreamCipher"], REFUSED["hostOctetAbove255"], REFUSED["vlessTypeHttp"]];
+    const decoded = decodeSubscriptionBody([LINES[0], ...unusable].join("\n"));
+    expect(decoded.servers.map((s) => s.name)).toEqual(["Amsterdam"]);
+    expect(decoded.skipped).toEqual(unusable);
   });
 
   it("cuts a long skipped line to 120 characters and an ellipsis", () => {

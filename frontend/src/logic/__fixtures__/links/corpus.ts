@@ -3,6 +3,8 @@
 
 const UUID = '3f1c2a9e-5b7d-4e2f-9a61-0c8d7e6b5a4f';
 const PBK = 'Zx3kQ9vB2mN7pL4tR8sW1yC6hJ0fD5gA-eU_oI2qXk8';
+/** A server key for VLESS encryption: unpadded URL-safe Base64 of 32 bytes. */
+const ENC_KEY = 'pT7wQ2nV9xL4kR1sB6yF3hJ8mC5dG0aZ-uE_iO2qWk4';
 
 function base64(text: string, urlSafe = false): string {
   const bytes = new TextEncoder().encode(text);
@@ -44,7 +46,9 @@ export const LINKS: Record<string, string> = {
   vlessKcp: `vless://${UUID}@203.0.113.14:4000?type=kcp&seed=s3cr3t&headerType=wechat-video#kcp`,
   vlessIpv6NoSni: `vless://${UUID}@[2001:db8::10]:8443?security=tls&type=tcp#v6`,
   vlessPortRange: `vless://${UUID}@range.example.com:443-445?security=tls#range`,
-  vlessMlkem: `vless://${UUID}@pq.example.com:443?encryption=mlkem768x25519plus.native.0rtt.cGFzc3dvcmQ&security=tls#mlkem`,
+  vlessMlkem: `vless://${UUID}@pq.example.com:443?encryption=mlkem768x25519plus.native.0rtt.${ENC_KEY}&security=tls#mlkem`,
+  vlessMlkemPadded: `vless://${UUID}@pq.example.com:443?encryption=mlkem768x25519plus.xorpub.1rtt.100-111-1111.75-0-111.50-0-3333.${ENC_KEY}&security=tls#mlkem-padded`,
+  vlessXhttpStreamOne: `vless://${UUID}@xh.example.com:443?type=xhttp&mode=stream-one&security=tls#stream-one`,
   vlessPeerInsecure: `vless://${UUID}@203.0.113.15:443?security=tls&peer=peer.example.com&insecure=1#peer`,
   vlessAllowInsecureEch: `vless://${UUID}@ech.example.com:443?security=tls&allowInsecure=true&ech=AEX%2B0ABB#ech`,
   vlessFragmentAtEncoded: `vless://${UUID}@at.example.com:443?security=tls#Join%20@chan`,
@@ -58,6 +62,9 @@ export const LINKS: Record<string, string> = {
   vmessKcp: `vmess://${base64(JSON.stringify({ ...vmessNl, ps: 'kcp', net: 'kcp', type: 'wechat-video', tls: '' }))}`,
   vmessTcpHttp: `vmess://${base64(JSON.stringify({ ...vmessNl, ps: 'tcp-http', net: 'tcp', type: 'http', path: '/a' }))}`,
   vmessXtlsNumeric: `vmess://${base64(JSON.stringify({ ...vmessNl, ps: 'xtls', tls: 'xtls', port: 8443, aid: 64 }))}`,
+  vmessTlsTrue: `vmess://${base64(JSON.stringify({ ...vmessNl, ps: 'tls-true', tls: true, sni: '' }))}`,
+  vmessTlsTrueText: `vmess://${base64(JSON.stringify({ ...vmessNl, ps: 'tls-true-text', tls: 'TRUE' }))}`,
+  vmessAddBracketedV6: `vmess://${base64(JSON.stringify({ ...vmessNl, ps: 'v6', add: '[2001:db8::20]' }))}`,
   vmessUrlForm: `vmess://${UUID}@vm.example.com:443?type=ws&security=tls&path=%2Fp&encryption=auto#n`,
   trojanEncodedPassword: 'trojan://p%40ss%2Bw0rd@trojan.example.com:443?sni=trojan.example.com&type=tcp#T',
   trojanNoSni: 'trojan://pw@203.0.113.20:443#NoSNI',
@@ -67,6 +74,8 @@ export const LINKS: Record<string, string> = {
   ssSip002UrlSafe: 'ss://Y2hhY2hhMjAtaWV0Zi1wb2x5MTMwNTpwYXNzd29yZA@ss.example.com:8388#SS',
   ssSip022: 'ss://2022-blake3-aes-256-gcm:YctPZ6U7xPPcU+gp3u+0tx/tRizJN9K8y+uKlW2qjlI%3D@ss.example.com:443#S2',
   ssUpperMethod: 'ss://AES-256-GCM:pw@ss.example.com:8388#upper',
+  ssXchachaIetfAlias: 'ss://xchacha20-ietf-poly1305:pw@ss.example.com:8388#xchacha',
+  ssSip2022Chacha: 'ss://2022-blake3-chacha20-poly1305:YctPZ6U7xPPcU%2Bgp3u%2B0tx%2FtRizJN9K8y%2BuKlW2qjlI%3D@ss.example.com:443#S3',
   ssEmptyPlugin: 'ss://aes-128-gcm:pw@ss.example.com:8388/?plugin=#empty-plugin',
   ssOutline: 'ss://aes-128-gcm:pw@ss.example.com:8388/?outline=1#outline',
   ssLegacy: `ss://${base64('aes-128-gcm:test@192.0.2.5:8388')}#legacy`,
@@ -85,6 +94,8 @@ export const LINKS: Record<string, string> = {
   socksBase64: 'socks://dXNlcjpwYXNz@203.0.113.30:1080#S',
   socks5Plain: 'socks5://user:pass@h.example.com:1080',
   socks5NoUser: 'socks5://h.example.com:1080',
+  socksEmptyUser: 'socks://Og%3D%3D@203.0.113.31:1080#empty-user',
+  socksEmptyUserPlain: 'socks5://:@h.example.com:1080',
   httpUser: 'http://user:pass@proxy.example.com:8080',
   httpsSni: 'https://proxy.example.com:443?sni=p.example.com',
 };
@@ -108,6 +119,35 @@ export const REFUSED: Record<string, string> = {
   hy2BadPort: 'hy2://a@hy.example.com:0#bad',
   hy2BadMport: 'hy2://a@hy.example.com/?mport=abc#bad',
   tuic: `tuic://${UUID}:pw@203.0.113.50:443#tuic`,
+  // Hosts that are no IP address and no DNS name.
+  hostOctetAbove255: `vless://${UUID}@203.0.113.410:443?security=tls#octet`,
+  hostThreeOctets: 'trojan://pw@203.0.113:443#three',
+  hostBadCharacter: 'trojan://pw@fGfdt0&:443#char',
+  hostBadIpv6: `vless://${UUID}@[2001:db8:::1]:443#v6`,
+  hostLabelHyphen: 'socks5://-bad.example.com:1080',
+  vmessAddUrl: `vmess://${base64(JSON.stringify({ ...vmessNl, add: 'https://nl.example.com/' }))}`,
+  ssLegacyBadHost: `ss://${base64('aes-128-gcm:test@host_name!:8388')}#legacy`,
+  // Values the core does not know.
+  networkUnknown: `vless://${UUID}@a.example.com:443?type=grpcfree&security=tls#grpcfree`,
+  networkAuto: `vless://${UUID}@a.example.com:443?type=auto&security=tls#auto`,
+  networkMojibake: `vless://${UUID}@a.example.com:443?type=tcp%C2%ACe%3Dx&security=tls#mojibake`,
+  networkWithSpace: `trojan://pw@a.example.com:443?type=ws%20tls#space`,
+  vmessNetUnknown: `vmess://${base64(JSON.stringify({ ...vmessNl, net: 'quic' }))}`,
+  ssStreamCipher: 'ss://aes-256-cfb:pw@ss.example.com:8388#cfb',
+  ssRc4Md5: `ss://${base64('rc4-md5:pw')}@ss.example.com:8388#rc4`,
+  ssChacha20Ietf: 'ss://chacha20-ietf:pw@ss.example.com:8388#chacha-ietf',
+  ssMethodSs: `ss://${base64('ss:pw@192.0.2.5:8388')}#ss`,
+  realityNoPublicKey: `vless://${UUID}@r.example.com:443?security=reality&sni=www.example.com&sid=ab#reality`,
+  vmessRealityNoPublicKey: `vmess://${base64(JSON.stringify({ ...vmessNl, tls: 'reality', net: 'tcp' }))}`,
+  vlessEncryptionJunk: `vless://${UUID}@a.example.com:443?encryption=none%3D---%40x&security=tls#enc`,
+  vlessEncryptionShortKey: `vless://${UUID}@a.example.com:443?encryption=mlkem768x25519plus.native.0rtt.cGFzc3dvcmQ&security=tls#enc`,
+  vlessEncryptionKeyFirst: `vless://${UUID}@a.example.com:443?encryption=mlkem768x25519plus.native.0rtt.${ENC_KEY}.100-111-1111&security=tls#enc`,
+  xhttpModeUnknown: `vless://${UUID}@xh.example.com:443?type=xhttp&mode=none&security=tls#mode`,
+  vmessXhttpModeUnknown: `vmess://${base64(JSON.stringify({ ...vmessNl, net: 'xhttp', type: 'none' }))}`,
+  // The HTTP/2 transport, which the core no longer has.
+  vmessNetHttp: `vmess://${base64(JSON.stringify({ ...vmessNl, net: 'http', host: 'h2.example.com', path: '/h2' }))}`,
+  vmessNetH2: `vmess://${base64(JSON.stringify({ ...vmessNl, net: 'h2', host: 'h2.example.com', path: '/h2' }))}`,
+  vlessTypeHttp: `vless://${UUID}@h2.example.com:443?type=http&host=h2.example.com&path=%2Fh2&security=tls#h2`,
   bareVless: 'vless://',
   notALink: 'hello world',
   empty: '',
