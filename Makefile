@@ -2,13 +2,16 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# ZELVIK_WERROR=ON (as CI sets it) makes every compiler warning an error.
+ZELVIK_WERROR ?= OFF
+WERROR_FLAG = -DZELVIK_WERROR=$(ZELVIK_WERROR)
 
 .PHONY: all configure build run dev screenshot test test-native test-page test-e2e sanitize bench clean
 
 all: build
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja $(WERROR_FLAG) $(CMAKE_FLAGS)
 
 configure: $(BUILD)/build.ninja
 

@@ -153,7 +153,7 @@ int serve(const Options& options, const std::vector<std::string>& args) {
         platform::Services{platform::key_file_protected_data(paths.data)}));
     auto window = std::make_shared<devhost::HeadlessWindow>(app.config().window);
     app.set_window(window);
-    lib::assemble(app, {.gui = false});
+    lib::assemble(app, {.gui = false, .shell = nullptr});
     fw::register_window_commands(app);
     // Links the page opens are only logged: the dev host never launches programs.
     fw::register_opener_command(app.bridge(), std::make_shared<devhost::LoggingOpener>());

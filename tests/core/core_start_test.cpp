@@ -376,6 +376,7 @@ std::vector<StopPoint> stop_points() {
                                  t.manager->stop();
                                  done.set_value();
                                },
+                               {},
                                {}});
        }},
       {"during_port_wait", Json{{"listenDelayMs", 60000}}, "proxy",
@@ -468,7 +469,8 @@ TEST_F(CoreStartTest, OldWatcherNeverClearsANewerRun) {
                         auto r = start_core(*manager, request());
                         EXPECT_TRUE(r);
                         restarted.set_value();
-                      }});
+                      },
+                      {}});
   ::kill(pid_t(*first), SIGKILL);
   restarted.get_future().wait();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -56,8 +56,9 @@ TEST(BridgeRouting, AThrowingHandlerIsAnsweredOnceAsAFailure) {
     const auto reply = Json::parse(sent[0]);
     EXPECT_EQ(reply["id"], 5) << c.name;
     EXPECT_EQ(reply["ok"], c.answer_first) << c.name;
-    if (!c.answer_first)
+    if (!c.answer_first) {
       EXPECT_EQ(reply["value"], fw::abnormal_end_failure(c.name)) << c.name;
+    }
   }
 }
 

@@ -72,7 +72,7 @@ protected:
                }});
     table.add({"two_args", fw::Mode::Sync, fw::failure(), [this](const fw::CommandInput& in) -> Result<fw::Body> {
                  ZV_TRY(auto a, in.text("first"));
-                 ZV_TRY(auto b, in.u16("second"));
+                 ZV_TRY_VOID(in.u16("second"));
                  return fw::sync_body([this] {
                    ++body_runs;
                    return fw::ok();

@@ -32,8 +32,9 @@ TEST(EmbeddedAssets, EveryFileOfThePageBuildIsServedWithItsBytesAndType) {
     auto bytes = fw::inflate_asset(*a);
     ASSERT_TRUE(bytes) << bytes.error();
     EXPECT_EQ(*bytes, read_file(e.path())) << rel;
-    if (rel.ends_with(".js"))
+    if (rel.ends_with(".js")) {
       EXPECT_EQ(a->mime, "text/javascript; charset=utf-8");
+    }
   }
   EXPECT_EQ(fw::embedded_assets().size(), files);
 }

@@ -51,7 +51,7 @@ TEST(NetworkTransition, StartsUnlockedAndAdmitsOneHolder) {
 TEST(Assembly, RegistersTheShellRecordsInTheirPlaces) {
   fw::Runtime runtime(1, 1);
   fw::Application app(fw::AppConfig{}, fw::AppPaths{}, runtime);
-  assemble(app, AssemblyOptions{.gui = false});
+  assemble(app, AssemblyOptions{.gui = false, .shell = nullptr});
   // The whole list, in order: the engine's and the shell's records first, then each area's, then
   // the shell's system pieces and plug-ins.
   const std::vector<std::string> expected = {

@@ -51,8 +51,9 @@ TEST(StateUnderSigkill, FileAlwaysHoldsOneCompleteText) {
     auto n = test::writer_number(**r);
     ASSERT_TRUE(n) << "not a writer text";
     EXPECT_EQ(**r, test::writer_text(*n));
-    if (acked > 0)
+    if (acked > 0) {
       EXPECT_GE(*n, first + acked - 1); // never older than the last write the writer reported
+    }
     EXPECT_LE(*n, first + 1000000);
     stored = true;
   }

@@ -47,8 +47,9 @@ TEST(StateStore, RoundTrip) {
     auto content = read_file(s.file());
     EXPECT_EQ(content.substr(0, 16), kStateHeader);
     EXPECT_EQ(content.size(), 16 + util::kGcmOverhead + text.size());
-    if (!text.empty())
+    if (!text.empty()) {
       EXPECT_EQ(content.find(text), std::string::npos); // never in the clear
+    }
     auto back = lib::read_state(s.storage());
     ASSERT_TRUE(back && *back);
     EXPECT_EQ(**back, text);
@@ -93,8 +94,9 @@ TEST(StateStore, ReadTable) {
     auto r = lib::read_state(s.storage());
     EXPECT_TRUE(fs::is_directory(s.data));
     ASSERT_EQ(r.has_value(), row.answer.has_value()) << (r ? "" : r.error());
-    if (r)
+    if (r) {
       EXPECT_EQ(*r, *row.answer);
+    }
     if (row.file)
       EXPECT_EQ(read_file(s.file()), *row.file); // reading never changes the file
     else
@@ -126,8 +128,9 @@ TEST(StateStore, LinkOrOversizedFileIsRefusedAndKept) {
     const auto size = fs::is_symlink(before) ? 0 : fs::file_size(s.file());
     EXPECT_FALSE(lib::read_state(s.storage()));
     EXPECT_EQ(fs::symlink_status(s.file()).type(), before.type());
-    if (!fs::is_symlink(before))
+    if (!fs::is_symlink(before)) {
       EXPECT_EQ(fs::file_size(s.file()), size);
+    }
   }
   EXPECT_EQ(read_file(s.dir / "elsewhere.json"), R"({"a":1})");
   // A file of exactly the cap is still read.
@@ -223,7 +226,7 @@ protected:
     fw::AppConfig config;
     config.identifier = "test.zelvik.state";
     app = std::make_unique<fw::Application>(
-        config, fw::AppPaths{dir / "data", dir / "cache", {}, {}}, runtime);
+        config, fw::AppPaths{dir / "data", dir / "cache", {}, {}, {}}, runtime);
     auto services = std::make_shared<platform::Services>();
     services->protected_data = sealing;
     app->set_services(services);

@@ -122,8 +122,9 @@ TEST(HttpClient, HeadersAreCheckedAndEmptyValuesAreSent) {
   for (const auto& [headers, valid] : cases) {
     auto r = http_request(get(server.origin() + "/h", headers), policy_for_tests());
     EXPECT_EQ(bool(r), valid) << headers[0].first;
-    if (!valid)
+    if (!valid) {
       EXPECT_EQ(r.error().kind, HttpErrorKind::InvalidRequest);
+    }
   }
   const auto seen = server.requests();
   ASSERT_EQ(seen.size(), 1u); // invalid requests sent nothing

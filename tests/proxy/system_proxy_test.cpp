@@ -53,8 +53,9 @@ TEST(EnableSystemProxy, Table) {
     store.fail_write_after = c.fail_write_after;
     auto r = enable_system_proxy(data, store, 10809);
     EXPECT_EQ(bool(r), c.ok) << c.name;
-    if (!c.ok && std::string(c.name).starts_with("another"))
+    if (!c.ok && std::string(c.name).starts_with("another")) {
       EXPECT_EQ(r.error(), kOtherProxyOn);
+    }
     EXPECT_EQ(store.setting.enabled, c.proxy_on_after) << c.name;
     EXPECT_EQ(fs::exists(data / kMarkerName), c.marker_after) << c.name;
   }

@@ -17,12 +17,20 @@ namespace zelvik::test {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// One scripted answer. Tests write it positionally (`Reply{204}`, `Reply{200, {}, body, 30ms}`), so
+// it takes its fields through one constructor whose later arguments all have defaults.
 struct Reply {
-  int status = 200;
+  Reply(int status = 200, Headers headers = {}, std::string body = {},
+        std::chrono::milliseconds delay = std::chrono::milliseconds(0), bool chunked = false,
+        std::optional<std::size_t> declared_length = std::nullopt)
+      : status(status), headers(std::move(headers)), body(std::move(body)), delay(delay),
+        chunked(chunked), declared_length(declared_length) {}
+
+  int status;
   Headers headers;
   std::string body;
-  std::chrono::milliseconds delay{0}; // before the first byte of the answer
-  bool chunked = false;
+  std::chrono::milliseconds delay; // before the first byte of the answer
+  bool chunked;
   std::optional<std::size_t> declared_length; // Content-Length sent instead of the body's size
 };
 
