@@ -17,8 +17,8 @@ int main() {
   for (const char* tag : {"socks-in", "http-in"})
     doc["stats"]["inbound"][tag] = {{"uplink", 1}, {"downlink", 2}};
   server.on("/debug/vars", test::Reply{200, {}, doc.dump()});
-  const core::ActiveProxy core{static_cast<std::uint16_t>(server.port() - 5),
-                               core::ActiveProxy::Kind::Proxy};
+  const net::ActiveProxy core{static_cast<std::uint16_t>(server.port() - 5),
+                               net::ActiveProxy::Kind::Proxy};
   auto& client = net::metrics_client(net::NetLimits{});
   constexpr int calls = 1000;
   std::vector<double> us;

@@ -1,6 +1,6 @@
 // Figures of the server probes: the latency reported against a delay injected at the server, and
 // probe_config runs in parallel with the stand-in core (wall time, cores left behind).
-#include "net/probes.h"
+#include "core/probes.h"
 #include "support/child_processes.h"
 #include "support/proxy_servers.h"
 #include "support/scripted_http_server.h"
@@ -21,7 +21,7 @@ void accuracy() {
   test::Socks5Server socks;
   socks.routes().map("static.probe.test", 443, server.port());
   const std::vector<std::string> endpoints = {"https://static.probe.test/generate_204"};
-  const net::ProbeOptions options{5000ms, test::TestCa::shared().ca_file()};
+  const core::ProbeOptions options{5000ms, test::TestCa::shared().ca_file()};
   std::printf(
       "probe accuracy (probe_via_socks through a local SOCKS5 server, TLS server delay D)\n");
   std::printf("%6s %5s %12s %12s %12s\n", "D ms", "runs", "median err", "mean err", "worst err");
@@ -30,7 +30,7 @@ void accuracy() {
     const int runs = d == 200 ? 25 : 50;
     std::vector<long long> err;
     for (int i = 0; i < runs; ++i)
-      if (auto ms = net::probe_via_socks(socks.port(), endpoints, options))
+      if (auto ms = core::probe_via_socks(socks.port(), endpoints, options))
         err.push_back(static_cast<long long>(*ms) - d);
     std::sort(err.begin(), err.end());
     if (err.empty()) {
@@ -73,11 +73,11 @@ void parallel() {
   test::ScriptedHttpServer server(&test::TestCa::shared(), 8);
   server.on("/generate_204", test::Reply{204});
   const std::vector<std::string> endpoints = {"https://static.probe.test/generate_204"};
-  const net::ProbeOptions options{5000ms, test::TestCa::shared().ca_file()};
+  const core::ProbeOptions options{5000ms, test::TestCa::shared().ca_file()};
   auto launcher = platform::make_system_launcher();
   const fs::path dir = fs::temp_directory_path() / ("zelvik-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  net::ProbeLaunch launch;
+  core::ProbeLaunch launch;
   launch.launcher = launcher.get();
   launch.executable = fs::path(ZELVIK_BINARY_DIR) / "binaries" / "zelvik-core";
   launch.assets = dir;
@@ -85,7 +85,7 @@ void parallel() {
   std::printf("%6s %10s %10s %8s %8s\n", "N", "wall ms", "answered", "figures", "left");
   for (int n : {1, 16, 64}) {
     std::vector<fs::path> pids;
-    std::vector<std::future<Result<std::optional<net::Millis>, core::CommandError>>> runs;
+    std::vector<std::future<Result<std::optional<core::Millis>, core::CommandError>>> runs;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < n; ++i) {
       pids.push_back(dir / ("p" + std::to_string(n) + "-" + std::to_string(i)));
@@ -96,7 +96,7 @@ void parallel() {
            {{"pidFile", pids.back().string()},
             {"hosts", {{"static.probe.test:443", "127.0.0.1:" + std::to_string(server.port())}}}}}};
       runs.push_back(std::async(std::launch::async, [&, config] {
-        return net::run_probe_config(config, launch, endpoints, options);
+        return core::run_probe_config(config, launch, endpoints, options);
       }));
     }
     int answered = 0, figures = 0;

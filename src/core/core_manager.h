@@ -11,6 +11,7 @@
 #include "core/command_error.h"
 #include "core/relay_route.h"
 #include "core/tun_prepare.h"
+#include "net/active_proxy.h"
 #include "net/connectivity.h"
 #include "net/ports.h"
 #include "platform/process_job.h"
@@ -33,12 +34,7 @@ namespace zelvik::core {
 
 namespace fs = std::filesystem;
 
-struct ActiveProxy {
-  enum class Kind : std::uint8_t { Proxy = 0, Other = 1 };
-  std::uint16_t port = 0;
-  Kind kind = Kind::Proxy;
-  bool operator==(const ActiveProxy&) const = default;
-};
+using net::ActiveProxy;
 
 // A folder the record owns: replacing or clearing the value deletes the folder it named (errors
 // dropped).

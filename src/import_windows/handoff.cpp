@@ -1,7 +1,7 @@
 #include "import_windows/handoff.h"
 
-#include "lib/elevation.h"
-#include "lib/import_link.h"
+#include "platform/elevation_args.h"
+#include "import_windows/import_link.h"
 #include "util/text.h"
 
 namespace zelvik::import_windows {
@@ -11,11 +11,11 @@ bool same_executable_path(std::string_view a, std::string_view b) {
 }
 
 HandOff hand_off_import(std::span<const std::string> args, const fw::AppConfig& config,
-                        lib::StartupPlatform& platform) {
+                        platform::StartupPlatform& platform) {
   if (args.size() != 2)
     return HandOff::NotAttempted;
   const std::string& link = args[1];
-  if (!util::is_valid_utf8(link) || !lib::is_import_link(link, config) ||
+  if (!util::is_valid_utf8(link) || !is_import_link(link, config) ||
       platform.elevation.is_elevated())
     return HandOff::NotAttempted;
 
@@ -43,7 +43,7 @@ HandOff hand_off_import(std::span<const std::string> args, const fw::AppConfig& 
   if (!exe)
     return refuse();
   auto launched = platform.elevation.launch_elevated(
-      *exe, lib::handoff_arguments(link, platform.processes.current_pid()));
+      *exe, platform::handoff_arguments(link, platform.processes.current_pid()));
   if (!launched)
     return refuse(); // the refusal text itself is dropped, as the message says enough
   return HandOff::Launched;

@@ -4,7 +4,7 @@
 // link and ends, so that the elevated copy passes the link to the running instance. The user
 // declining the elevation prompt gets one information message.
 #include "framework/app_config.h"
-#include "lib/startup_platform.h"
+#include "platform/startup_platform.h"
 
 #include <span>
 #include <string>
@@ -29,6 +29,6 @@ bool same_executable_path(std::string_view a, std::string_view b);
 
 // `args` as the process received them, program path first.
 HandOff hand_off_import(std::span<const std::string> args, const fw::AppConfig& config,
-                        lib::StartupPlatform& platform);
+                        platform::StartupPlatform& platform);
 
 } // namespace zelvik::import_windows

@@ -5,7 +5,7 @@
 #include "lib/device_info.h"
 #include "lib/shell_commands.h"
 #include "lib/state_store.h"
-#include "net/net_commands.h"
+#include "core/network_commands.h"
 
 namespace zelvik::lib {
 
@@ -15,7 +15,7 @@ fw::CommandTable build_command_table() {
   register_state_commands(table);
   register_device_commands(table);
   core::register_engine_commands(table);
-  net::register_netsvc_commands(table);
+  core::register_netsvc_commands(table);
   register_shell_commands(table);
   compact::register_compact_commands(table);
   return table;

@@ -1,7 +1,7 @@
 #include "lib/deep_links.h"
 
-#include "lib/elevation.h"
-#include "lib/import_link.h"
+#include "platform/elevation_args.h"
+#include "import_windows/import_link.h"
 #include "framework/app_flags.h"
 #include "util/text.h"
 
@@ -74,9 +74,9 @@ void on_second_instance(fw::Application& app, const std::vector<std::string>& ar
     plugin->handle_args(args);
   if (args.size() == 3) {
     std::string_view option = args[2];
-    if (option.starts_with(kElevationParentOption) &&
-        util::parse_u32(option.substr(kElevationParentOption.size())) &&
-        is_import_link(args[1], app.config())) {
+    if (option.starts_with(platform::kElevationParentOption) &&
+        util::parse_u32(option.substr(platform::kElevationParentOption.size())) &&
+        import_windows::is_import_link(args[1], app.config())) {
       queue_pending_link(app, {args[1]});
       return;
     }

@@ -2,7 +2,7 @@
 
 #include "core/core_manager.h"
 #include "lib/deep_links.h"
-#include "lib/elevation.h"
+#include "platform/elevation_args.h"
 #include "framework/app_flags.h"
 #include "lib/shell_commands.h"
 #include "lib/shell_events.h"
@@ -28,7 +28,7 @@ AdminLaunch admin_at_launch_step(fw::Application& app, platform::ShellPlatform& 
   auto exe = shell.processes->current_executable();
   if (!exe)
     return AdminLaunch::Declined; // "Запуск от имени администратора отменён", dropped
-  auto args = admin_at_launch_arguments(app.args, shell.processes->current_pid());
+  auto args = platform::admin_at_launch_arguments(app.args, shell.processes->current_pid());
   if (!shell.elevation->launch_elevated(*exe, args))
     return AdminLaunch::Declined; // the refusal text is dropped: start normally
   app.state<fw::Flags>().relaunching.exchange(true);
@@ -132,7 +132,7 @@ void deep_link_step(fw::Application& app, platform::ShellPlatform& shell, bool e
   if (shell.desktop)
     for (const auto& scheme : plugin->schemes())
       (void)shell.desktop->register_scheme(scheme); // a desktop without handlers still runs
-  if (elevated && parse_elevation_parent(app.args, shell.processes->current_pid())) {
+  if (elevated && platform::parse_elevation_parent(app.args, shell.processes->current_pid())) {
     std::vector<std::string> without_option(app.args.begin(), app.args.end() - 1);
     plugin->handle_args(without_option);
   }

@@ -2,7 +2,7 @@
 
 #include "app_picker/picker_commands.h"
 #include "core/core_manager.h"
-#include "lib/elevation.h"
+#include "platform/elevation_args.h"
 #include "framework/app_flags.h"
 #include "lib/shell_events.h"
 #include "lib/tray_icons.h"
@@ -61,7 +61,7 @@ fw::Answer relaunch_as_admin(fw::Application& app, platform::ShellPlatform& shel
   auto exe = shell.processes->current_executable();
   if (!exe)
     return fw::failure(kRelaunchFailure);
-  if (!shell.elevation->launch_elevated(*exe, relaunch_arguments(shell.processes->current_pid())))
+  if (!shell.elevation->launch_elevated(*exe, platform::relaunch_arguments(shell.processes->current_pid())))
     return fw::failure(kRelaunchFailure);
   app.state<fw::Flags>().quitting.exchange(true);
   if (auto core = app.try_state<core::CoreManager>())

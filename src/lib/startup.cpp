@@ -1,7 +1,7 @@
 #include "lib/startup.h"
 
 #include "import_windows/handoff.h"
-#include "lib/elevation.h"
+#include "platform/elevation_args.h"
 
 #include <cstdlib>
 #include <exception>
@@ -9,11 +9,11 @@
 
 namespace zelvik::lib {
 
-void wait_for_elevation_parent(std::span<const std::string> args, StartupPlatform& platform,
+void wait_for_elevation_parent(std::span<const std::string> args, platform::StartupPlatform& platform,
                                std::chrono::milliseconds bound) {
   if (!platform.elevation.is_elevated())
     return;
-  auto parent = parse_elevation_parent(args, platform.processes.current_pid());
+  auto parent = platform::parse_elevation_parent(args, platform.processes.current_pid());
   if (!parent)
     return;
   // Whether the parent ended, timed out or could not be watched, start-up goes on.
@@ -21,7 +21,7 @@ void wait_for_elevation_parent(std::span<const std::string> args, StartupPlatfor
 }
 
 StartupDecision decide_startup(std::span<const std::string> args, const fw::AppConfig& config,
-                               StartupPlatform& platform, std::chrono::milliseconds parent_wait) {
+                               platform::StartupPlatform& platform, std::chrono::milliseconds parent_wait) {
   wait_for_elevation_parent(args, platform, parent_wait);
   if (import_windows::hand_off_import(args, config, platform) ==
       import_windows::HandOff::NotAttempted)

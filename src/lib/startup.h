@@ -11,7 +11,7 @@
 //   ... assemble ...
 //   build_context_or_exit([&]() -> Status { /* build the context */ });
 #include "framework/app_config.h"
-#include "lib/startup_platform.h"
+#include "platform/startup_platform.h"
 #include "util/result.h"
 
 #include <chrono>
@@ -31,12 +31,12 @@ enum class StartupDecision {
 
 // Step 1: when this process is elevated and its last argument names a parent, wait up to `bound`
 // for that parent to end. Every failure is silent.
-void wait_for_elevation_parent(std::span<const std::string> args, StartupPlatform& platform,
+void wait_for_elevation_parent(std::span<const std::string> args, platform::StartupPlatform& platform,
                                std::chrono::milliseconds bound = kElevationParentWait);
 
 // Steps 1 and 2. `args` as the process received them, program path first.
 StartupDecision decide_startup(std::span<const std::string> args, const fw::AppConfig& config,
-                               StartupPlatform& platform,
+                               platform::StartupPlatform& platform,
                                std::chrono::milliseconds parent_wait = kElevationParentWait);
 
 inline constexpr std::size_t kContextStackBytes = 8'388'608;

@@ -82,11 +82,11 @@ int service_score(const std::array<bool, 7>& flags) {
   return score;
 }
 
-std::optional<RequestPolicy> diagnostics_policy(std::optional<core::ActiveProxy> active,
+std::optional<RequestPolicy> diagnostics_policy(std::optional<ActiveProxy> active,
                                                 std::chrono::milliseconds timeout) {
   RequestPolicy p;
   p.timeout = timeout;
-  if (active && active->kind == core::ActiveProxy::Kind::Proxy) {
+  if (active && active->kind == ActiveProxy::Kind::Proxy) {
     if (active->port == 65535)
       return std::nullopt;
     p.proxy = "http://127.0.0.1:" + std::to_string(active->port + 1);

@@ -2,7 +2,7 @@
 // Service checks: whether a video service, a chat service's API gateway and five web pages answer
 // through a given request policy, and the `diagnostic_checks` command's three flags. Requests are
 // concurrent, never follow redirects and never read a body.
-#include "core/core_manager.h"
+#include "net/active_proxy.h"
 #include "framework/app_config.h"
 #include "framework/json.h"
 #include "net/http_client.h"
@@ -41,7 +41,7 @@ struct Diagnostics {
 
 // The diagnostics policy for the active proxy: the core's HTTP inbound (SOCKS + 1) for kind Proxy,
 // none otherwise; nothing when SOCKS is 65535 in kind Proxy.
-std::optional<RequestPolicy> diagnostics_policy(std::optional<core::ActiveProxy> active,
+std::optional<RequestPolicy> diagnostics_policy(std::optional<ActiveProxy> active,
                                                 std::chrono::milliseconds timeout);
 
 // The video, gateway and page-1 checks at once; nothing when the policy cannot be set up.

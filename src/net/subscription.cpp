@@ -92,7 +92,7 @@ std::string decode_body_lossy(std::string_view bytes) {
 
 Result<OJson> download_subscription(std::string_view url,
                                     const std::map<std::string, std::string>& headers,
-                                    std::optional<core::ActiveProxy> active,
+                                    std::optional<ActiveProxy> active,
                                     const SubscriptionContext& context) {
   using Clock = std::chrono::steady_clock;
   const auto& limits = context.settings.limits;

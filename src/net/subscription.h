@@ -4,7 +4,7 @@
 // the first URL's origin (libcurl never follows them: it would carry the device headers anywhere),
 // bounded time and body size, printable response headers, the body as text. The URL carries the
 // subscription key and is never logged.
-#include "core/core_manager.h"
+#include "net/active_proxy.h"
 #include "framework/json.h"
 #include "net/http_client.h"
 #include "net/net_settings.h"
@@ -61,7 +61,7 @@ struct SubscriptionContext {
 // or the failure text for the user.
 Result<OJson> download_subscription(std::string_view url,
                                     const std::map<std::string, std::string>& headers,
-                                    std::optional<core::ActiveProxy> active,
+                                    std::optional<ActiveProxy> active,
                                     const SubscriptionContext& context);
 
 } // namespace zelvik::net

@@ -53,7 +53,7 @@ KeepAliveClient& metrics_client(const NetLimits& limits) {
   return client;
 }
 
-std::optional<Traffic> read_core_traffic(std::optional<core::ActiveProxy> active,
+std::optional<Traffic> read_core_traffic(std::optional<ActiveProxy> active,
                                          KeepAliveClient& client) {
   if (!active)
     return std::nullopt;

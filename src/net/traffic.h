@@ -2,7 +2,7 @@
 // Traffic counters behind `core_traffic`: the running core's metrics endpoint
 // (http://127.0.0.1:<SOCKS + 5>/debug/vars) read through one process-wide client, and the sums of
 // its per-outbound counters without "direct", "block" and "dns-out".
-#include "core/core_manager.h"
+#include "net/active_proxy.h"
 #include "framework/json.h"
 #include "net/http_client.h"
 #include "net/net_settings.h"
@@ -32,7 +32,7 @@ std::optional<std::uint16_t> metrics_port(std::uint16_t socks_port);
 KeepAliveClient& metrics_client(const NetLimits& limits);
 
 // One reading through `client`; nothing on any failure.
-std::optional<Traffic> read_core_traffic(std::optional<core::ActiveProxy> active,
+std::optional<Traffic> read_core_traffic(std::optional<ActiveProxy> active,
                                          KeepAliveClient& client);
 
 OJson to_json(const std::optional<Traffic>& t);

@@ -1,9 +1,9 @@
-#include "lib/import_link.h"
+#include "import_windows/import_link.h"
 
 #include <gtest/gtest.h>
 
 using namespace zelvik;
-using namespace zelvik::lib;
+using namespace zelvik::import_windows;
 
 TEST(ImportLink, PrefixComesFromTheConfiguration) {
   fw::AppConfig c;

@@ -30,7 +30,7 @@ struct Os {
   fakes::FakeDialogs dialogs;
   fakes::FakeDiscovery discovery;
   bool with_discovery = true;
-  StartupPlatform platform() {
+  platform::StartupPlatform platform() {
     return {elevation, processes, dialogs, with_discovery ? &discovery : nullptr};
   }
 };

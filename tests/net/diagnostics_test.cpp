@@ -8,7 +8,7 @@
 namespace zelvik::net {
 namespace {
 
-using core::ActiveProxy;
+using net::ActiveProxy;
 using test::ConnectProxy;
 using test::Reply;
 using test::ScriptedHttpServer;

@@ -6,7 +6,7 @@
 namespace zelvik::net {
 namespace {
 
-using core::ActiveProxy;
+using net::ActiveProxy;
 using test::Reply;
 using test::ScriptedHttpServer;
 using namespace std::chrono_literals;

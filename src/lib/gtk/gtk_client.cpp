@@ -105,7 +105,7 @@ int run_gtk_client(int argc, char** argv, const GtkClientHooks& hooks) {
     auto dialogs = have_display ? platform::make_gtk_dialogs() : platform::make_console_dialogs();
     // No elevated-instance discovery on this system: the hand-off is not attempted; the
     // single-instance channel below carries links to a running instance of the same user.
-    StartupPlatform startup{*elevation, *processes, *dialogs, nullptr};
+    platform::StartupPlatform startup{*elevation, *processes, *dialogs, nullptr};
     if (decide_startup(args, *config, startup) == StartupDecision::Exit)
       return 0;
   }

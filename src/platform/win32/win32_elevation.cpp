@@ -1,6 +1,6 @@
 // Elevation on Windows: the elevation flag of the own process token, and the elevated launch
 // through the shell's "runas" verb (the system's consent prompt).
-#include "lib/elevation.h"
+#include "platform/elevation_args.h"
 #include "platform/elevation.h"
 #include "platform/win32/win32_shell_util.h"
 
@@ -18,7 +18,7 @@ public:
     auto file = wide(exe);
     if (!file || file->empty())
       return fail(kElevationRefused);
-    std::wstring parameters = wide(lib::windows_parameters(args));
+    std::wstring parameters = wide(windows_parameters(args));
     HINSTANCE result =
         ShellExecuteW(nullptr, L"runas", file->c_str(),
                       parameters.empty() ? nullptr : parameters.c_str(), nullptr, SW_SHOWNORMAL);

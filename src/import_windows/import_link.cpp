@@ -1,8 +1,8 @@
-#include "lib/import_link.h"
+#include "import_windows/import_link.h"
 
 #include <algorithm>
 
-namespace zelvik::lib {
+namespace zelvik::import_windows {
 
 std::string import_link_prefix(const fw::AppConfig& config) {
   return config.deep_link_scheme + "://add/https://" + config.subscription_host + "/";
@@ -27,4 +27,4 @@ bool is_import_link(std::string_view text, const fw::AppConfig& config) {
   return is_import_link(text, import_link_prefix(config));
 }
 
-} // namespace zelvik::lib
+} // namespace zelvik::import_windows

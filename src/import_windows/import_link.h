@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvik::lib {
+namespace zelvik::import_windows {
 
 inline constexpr std::size_t kMaxImportLinkBytes = 4096;
 
@@ -18,4 +18,4 @@ std::string import_link_prefix(const fw::AppConfig& config);
 bool is_import_link(std::string_view text, std::string_view prefix);
 bool is_import_link(std::string_view text, const fw::AppConfig& config);
 
-} // namespace zelvik::lib
+} // namespace zelvik::import_windows

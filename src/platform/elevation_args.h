@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvik::lib {
+namespace zelvik::platform {
 
 inline constexpr std::string_view kElevationParentOption = "--zelvik-elevation-parent=";
 
@@ -40,4 +40,4 @@ std::vector<std::string> relaunch_arguments(std::uint32_t own_pid);
 // and followed by one space, then the last (the option) as it is.
 std::u16string windows_parameters(std::span<const std::string> arguments);
 
-} // namespace zelvik::lib
+} // namespace zelvik::platform

@@ -4,8 +4,8 @@
 // the runtime's blocking pool.
 #include "framework/commands.h"
 
-namespace zelvik::net {
+namespace zelvik::core {
 
 void register_netsvc_commands(fw::CommandTable& table);
 
-} // namespace zelvik::net
+} // namespace zelvik::core

@@ -1,8 +1,8 @@
-#include "lib/elevation.h"
+#include "platform/elevation_args.h"
 
 #include "util/text.h"
 
-namespace zelvik::lib {
+namespace zelvik::platform {
 
 std::optional<std::uint32_t> parse_elevation_parent(std::span<const std::string> args,
                                                     std::uint32_t own_pid) {
@@ -51,4 +51,4 @@ std::u16string windows_parameters(std::span<const std::string> arguments) {
   return out;
 }
 
-} // namespace zelvik::lib
+} // namespace zelvik::platform

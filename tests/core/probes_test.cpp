@@ -1,4 +1,4 @@
-#include "net/probes.h"
+#include "core/probes.h"
 #include "support/child_processes.h"
 #include "support/proxy_servers.h"
 #include "support/scripted_http_server.h"
@@ -11,8 +11,10 @@
 #include <signal.h>
 #include <thread>
 
-namespace zelvik::net {
+namespace zelvik::core {
 namespace {
+
+using namespace net;
 
 using test::LoopbackServer;
 using test::Reply;
@@ -23,7 +25,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 TEST(ProbeConfig, RewriteTable) {
-  const auto refused = core::CommandError{"probe_config", kBadProbeConfig};
+  const auto refused = CommandError{"probe_config", kBadProbeConfig};
   const std::vector<const char*> bad = {
       R"({"inbounds":[]})",
       R"({"inbounds":[{"protocol":"socks"},{"protocol":"http"}]})",
@@ -211,12 +213,12 @@ TEST_F(FakeCoreProbe, ErrorRecords) {
   auto bad = run_probe_config(Json::parse(R"({"inbounds":[{"protocol":"http"}]})"), launch,
                               endpoints, options);
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(), (core::CommandError{"probe_config", kBadProbeConfig}));
+  EXPECT_EQ(bad.error(), (CommandError{"probe_config", kBadProbeConfig}));
   launch.executable = dir / "missing-core";
   auto missing = run_probe_config(config((dir / "p").string()), launch, endpoints, options);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, "spawn");
-  EXPECT_EQ(core::to_json(missing.error())["message"],
+  EXPECT_EQ(to_json(missing.error())["message"],
             "Не удалось запустить VPN. Переустановите приложение, если ошибка повторится.");
 }
 
@@ -235,7 +237,7 @@ TEST_F(FakeCoreProbe, TheGuardEndsTheCore) {
 }
 
 TEST_F(FakeCoreProbe, SixteenAtOnceLeaveNoCore) {
-  std::vector<std::future<Result<std::optional<Millis>, core::CommandError>>> runs;
+  std::vector<std::future<Result<std::optional<Millis>, CommandError>>> runs;
   std::vector<fs::path> pid_files;
   for (int i = 0; i < 16; ++i) {
     pid_files.push_back(dir / ("many" + std::to_string(i)));
@@ -254,4 +256,4 @@ TEST_F(FakeCoreProbe, SixteenAtOnceLeaveNoCore) {
 }
 
 } // namespace
-} // namespace zelvik::net
+} // namespace zelvik::core

@@ -1,10 +1,10 @@
-#include "lib/elevation.h"
+#include "platform/elevation_args.h"
 #include "util/text.h"
 
 #include <gtest/gtest.h>
 
 using namespace zelvik;
-using namespace zelvik::lib;
+using namespace zelvik::platform;
 
 namespace {
 std::u16string quote_after_prefix(std::u16string_view arg) {

@@ -1,4 +1,4 @@
-#include "net/probes.h"
+#include "core/probes.h"
 
 #include "core/core_launch.h"
 #include "util/text.h"
@@ -15,7 +15,9 @@
 #include <thread>
 #include <unistd.h>
 
-namespace zelvik::net {
+namespace zelvik::core {
+
+using namespace net; // the HTTP client, its settings and the service calls
 
 namespace {
 
@@ -149,8 +151,8 @@ std::optional<Millis> probe_via_socks(std::uint16_t port, const std::vector<std:
   return std::nullopt;
 }
 
-Result<Json, core::CommandError> rewrite_probe_config(const Json& config, std::uint16_t port) {
-  const core::CommandError refused{"probe_config", kBadProbeConfig};
+Result<Json, CommandError> rewrite_probe_config(const Json& config, std::uint16_t port) {
+  const CommandError refused{"probe_config", kBadProbeConfig};
   if (!config.is_object())
     return fail(refused);
   const auto inbounds = config.find("inbounds");
@@ -191,12 +193,12 @@ bool connects_to_listener(std::uint16_t port, std::chrono::milliseconds timeout)
   return tcp_connect(reinterpret_cast<sockaddr*>(&a), sizeof a, timeout);
 }
 
-Result<std::variant<ProbeCore, NotReady>, core::CommandError>
+Result<std::variant<ProbeCore, NotReady>, CommandError>
 launch_probe_core(const ProbeLaunch& launch, const Json& config, std::uint16_t port) {
   if (!launch.launcher || !launch.executable)
-    return fail(core::errors::spawn_failed());
-  const auto spec = core::build_core_command(*launch.executable, launch.assets);
-  ZV_TRY(auto child, core::spawn_core(*launch.launcher, spec, config.dump()));
+    return fail(errors::spawn_failed());
+  const auto spec = build_core_command(*launch.executable, launch.assets);
+  ZV_TRY(auto child, spawn_core(*launch.launcher, spec, config.dump()));
   ProbeCore probe(std::move(child));
   const auto deadline = Clock::now() + launch.limit;
   while (Clock::now() < deadline) {
@@ -212,12 +214,12 @@ launch_probe_core(const ProbeLaunch& launch, const Json& config, std::uint16_t p
   return std::variant<ProbeCore, NotReady>(NotReady{}); // the guard kills and reaps it
 }
 
-Result<std::optional<Millis>, core::CommandError>
+Result<std::optional<Millis>, CommandError>
 run_probe_config(const Json& config, const ProbeLaunch& launch,
                  const std::vector<std::string>& endpoints, const ProbeOptions& options) {
   const auto port = free_local_port();
   if (!port)
-    return fail(core::CommandError{"io", kNoFreePort});
+    return fail(CommandError{"io", kNoFreePort});
   ZV_TRY(auto probe_config, rewrite_probe_config(config, *port));
   ZV_TRY(auto launched, launch_probe_core(launch, probe_config, *port));
   if (std::holds_alternative<NotReady>(launched))
@@ -268,4 +270,4 @@ OJson to_json(const std::optional<Millis>& ms) {
   return OJson(*ms);
 }
 
-} // namespace zelvik::net
+} // namespace zelvik::core

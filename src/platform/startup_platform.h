@@ -6,14 +6,14 @@
 #include "platform/process.h"
 #include "platform/single_instance.h"
 
-namespace zelvik::lib {
+namespace zelvik::platform {
 
 struct StartupPlatform {
-  platform::Elevation& elevation;
-  platform::Processes& processes;
-  platform::Dialogs& dialogs;
+  Elevation& elevation;
+  Processes& processes;
+  Dialogs& dialogs;
   // Null while this build has no way to find the running instance: no hand-off is attempted.
-  platform::InstanceDiscovery* discovery = nullptr;
+  InstanceDiscovery* discovery = nullptr;
 };
 
-} // namespace zelvik::lib
+} // namespace zelvik::platform

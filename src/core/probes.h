@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-namespace zelvik::net {
+namespace zelvik::core {
 
 using Millis = std::uint64_t;
 
@@ -43,7 +43,7 @@ std::optional<Millis> probe_via_socks(std::uint16_t port, const std::vector<std:
 // that port and listen 127.0.0.1. The rest is kept, except what a probe has no use for and what
 // would let it write files or open further listeners: `api`, `metrics` and `stats` are removed and
 // logging is switched off.
-Result<Json, core::CommandError> rewrite_probe_config(const Json& config, std::uint16_t port);
+Result<Json, CommandError> rewrite_probe_config(const Json& config, std::uint16_t port);
 
 // A port that was free on 127.0.0.1 a moment ago.
 std::optional<std::uint16_t> free_local_port();
@@ -77,11 +77,11 @@ struct ProbeLaunch {
 
 struct NotReady {};
 // The started and listening core, not ready (already killed and reaped), or the launch error.
-Result<std::variant<ProbeCore, NotReady>, core::CommandError>
+Result<std::variant<ProbeCore, NotReady>, CommandError>
 launch_probe_core(const ProbeLaunch& launch, const Json& config, std::uint16_t port);
 
 // The whole `probe_config` body (blocking): answers ms, null, or a CommandError.
-Result<std::optional<Millis>, core::CommandError>
+Result<std::optional<Millis>, CommandError>
 run_probe_config(const Json& config, const ProbeLaunch& launch,
                  const std::vector<std::string>& endpoints, const ProbeOptions& options);
 
@@ -92,4 +92,4 @@ std::optional<Millis> probe_tcp(std::string_view address, std::uint16_t port,
 
 OJson to_json(const std::optional<Millis>& ms);
 
-} // namespace zelvik::net
+} // namespace zelvik::core

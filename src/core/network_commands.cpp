@@ -1,13 +1,15 @@
-#include "net/net_commands.h"
+#include "core/network_commands.h"
 
 #include "core/core_manager.h"
 #include "net/diagnostics.h"
 #include "net/net_settings.h"
-#include "net/probes.h"
+#include "core/probes.h"
 #include "net/subscription.h"
 #include "net/traffic.h"
 
-namespace zelvik::net {
+namespace zelvik::core {
+
+using namespace net; // the HTTP client, its settings and the service calls
 
 namespace {
 
@@ -26,7 +28,7 @@ ProbeOptions probe_options(const fw::Application& app, const NetSettings& settin
 Result<Body> fetch_subscription(const CommandInput& in) {
   ZV_TRY(auto url, in.text("url"));
   ZV_TRY(auto headers, in.text_map("headers"));
-  ZV_TRY(auto core, in.state<core::CoreManager>("core"));
+  ZV_TRY(auto core, in.state<CoreManager>("core"));
   auto& app = in.app;
   return async_body([&app, url, headers, core]() -> fw::Task<Answer> {
     SubscriptionContext context{app.config().subscription_host, trusted_ca_file(app),
@@ -42,7 +44,7 @@ Result<Body> fetch_subscription(const CommandInput& in) {
 
 Result<Body> probe_config(const CommandInput& in) {
   ZV_TRY(auto config, in.value("config"));
-  ZV_TRY(auto core, in.state<core::CoreManager>("core"));
+  ZV_TRY(auto core, in.state<CoreManager>("core"));
   auto& app = in.app;
   return async_body([&app, config, core]() -> fw::Task<Answer> {
     const auto settings = net_settings(app);
@@ -56,8 +58,8 @@ Result<Body> probe_config(const CommandInput& in) {
     launch.pause = settings.limits.probe_ready_pause;
     const auto options = probe_options(app, settings);
     const auto& endpoints = app.config().probe_endpoints;
-    Result<std::optional<Millis>, core::CommandError> answer =
-        fail(core::CommandError{"probe_config", kProbeFailed});
+    Result<std::optional<Millis>, CommandError> answer =
+        fail(CommandError{"probe_config", kProbeFailed});
     auto job = [&] { return run_probe_config(config, launch, endpoints, options); };
     try {
       answer = co_await app.runtime().run_blocking(job);
@@ -65,13 +67,13 @@ Result<Body> probe_config(const CommandInput& in) {
       // the blocking task itself failed: answered below as the probe failure
     }
     if (!answer)
-      co_return failure(core::to_json(answer.error()));
+      co_return failure(to_json(answer.error()));
     co_return ok(to_json(*answer));
   });
 }
 
 Result<Body> probe_current(const CommandInput& in) {
-  ZV_TRY(auto core, in.state<core::CoreManager>("core"));
+  ZV_TRY(auto core, in.state<CoreManager>("core"));
   auto& app = in.app;
   return async_body([&app, core]() -> fw::Task<Answer> {
     const auto active = core->active_proxy();
@@ -98,7 +100,7 @@ Result<Body> probe_tcp_command(const CommandInput& in) {
 }
 
 Result<Body> core_traffic(const CommandInput& in) {
-  ZV_TRY(auto core, in.state<core::CoreManager>("core"));
+  ZV_TRY(auto core, in.state<CoreManager>("core"));
   auto& app = in.app;
   return async_body([&app, core]() -> fw::Task<Answer> {
     const auto active = core->active_proxy();
@@ -112,7 +114,7 @@ Result<Body> core_traffic(const CommandInput& in) {
 }
 
 Result<Body> diagnostic_checks(const CommandInput& in) {
-  ZV_TRY(auto core, in.state<core::CoreManager>("core"));
+  ZV_TRY(auto core, in.state<CoreManager>("core"));
   auto& app = in.app;
   return async_body([&app, core]() -> fw::Task<Answer> {
     const auto settings = net_settings(app);
@@ -135,7 +137,7 @@ void register_netsvc_commands(fw::CommandTable& table) {
   table.add({"fetch_subscription", Mode::Async, failure(OJson(kSubscriptionConnectFailed)),
              fetch_subscription});
   table.add({"probe_config", Mode::Async,
-             failure(core::to_json(core::CommandError{"probe_config", kProbeFailed})),
+             failure(to_json(CommandError{"probe_config", kProbeFailed})),
              probe_config});
   table.add({"probe_current", Mode::Async, ok(nullptr), probe_current});
   table.add({"probe_tcp", Mode::Async, ok(nullptr), probe_tcp_command});
@@ -143,4 +145,4 @@ void register_netsvc_commands(fw::CommandTable& table) {
   table.add({"diagnostic_checks", Mode::Async, ok(nullptr), diagnostic_checks});
 }
 
-} // namespace zelvik::net
+} // namespace zelvik::core
