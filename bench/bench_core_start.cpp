@@ -45,7 +45,7 @@ int main() {
     (*child)->kill_and_wait();
 
     auto t1 = Clock::now();
-    auto status = core::start_core(manager, {config, port, "proxy", false, false});
+    auto status = core::start_core(manager, {config, port, core::StartMode::Proxy, false, false});
     start.push_back(ms_since(t1));
     if (!status)
       return 2;

@@ -24,19 +24,49 @@ CommandError after_failed_check(CoreManager& m, std::uint64_t run, CommandError 
   return end_own_run(m, run, running ? while_running : errors::core_failed());
 }
 
+// Whether the environment holds every seam the mode uses below.
+bool has_seams(const CoreEnvironment& env, StartMode mode) {
+  if (!env.launcher)
+    return false;
+  if (mode != StartMode::Proxy && !env.routes)
+    return false;
+  return mode != StartMode::Tun || env.resolver;
+}
+
 } // namespace
+
+std::optional<StartMode> parse_start_mode(std::string_view text) {
+  for (auto mode : {StartMode::Proxy, StartMode::Tun, StartMode::Dpi})
+    if (text == mode_name(mode))
+      return mode;
+  return std::nullopt;
+}
+
+std::string_view mode_name(StartMode mode) {
+  switch (mode) {
+  case StartMode::Proxy:
+    return "proxy";
+  case StartMode::Tun:
+    return "tun";
+  case StartMode::Dpi:
+    return "dpi";
+  }
+  return "proxy";
+}
 
 Result<CoreStatus, CommandError> start_core(CoreManager& m, const StartRequest& r) {
   const CoreEnvironment& env = m.environment();
   const StartLimits& lim = env.limits;
-  const bool tun_mode = r.mode == "tun" || r.mode == "dpi";
+  const bool tun_mode = r.mode != StartMode::Proxy;
   const int socks = r.socks_port;
   bool want_proxy = false;
   std::optional<TunSettings> tun;
 
+  if (!has_seams(env, r.mode))
+    return fail(errors::internal());
   if (!tun_mode) {
     m.stop();
-    if (r.mode == "proxy" && r.system_proxy) {
+    if (r.system_proxy) {
       if (socks == 65535 || !net::is_port_free(socks + 1))
         return fail(errors::http_port_busy());
       want_proxy = true;
@@ -68,7 +98,7 @@ Result<CoreStatus, CommandError> start_core(CoreManager& m, const StartRequest& 
     if (auto stripped = strip_direct_inbound(config))
       config = std::move(*stripped);
   net::CheckHostMap check_hosts;
-  if (r.mode == "tun" && env.resolver) {
+  if (r.mode == StartMode::Tun) {
     auto prepared =
         prepare_tun_config(config, r.skip_check, env.probe_endpoints, *env.resolver, lim.prepare);
     if (prepared.config)
@@ -82,8 +112,8 @@ Result<CoreStatus, CommandError> start_core(CoreManager& m, const StartRequest& 
          spawn_core(*env.launcher, build_core_command(*env.core_executable, env.assets), config));
   if (auto pid_path = m.core_pid_path())
     write_core_pid(*pid_path, child->pid());
-  auto run = m.register_run(std::move(child), r.mode, r.socks_port, seen, true,
-                            env.unix_millis ? env.unix_millis() : 0);
+  auto run = m.register_run(std::move(child), std::string(mode_name(r.mode)), r.socks_port, seen,
+                            true, env.unix_millis ? env.unix_millis() : 0);
   if (!run)
     return fail(errors::cancelled());
   auto current = [&] { return m.generation() == *run; };
@@ -118,7 +148,7 @@ Result<CoreStatus, CommandError> start_core(CoreManager& m, const StartRequest& 
     }
   }
 
-  if (!r.skip_check && r.mode != "dpi") {
+  if (!r.skip_check && r.mode != StartMode::Dpi) {
     net::CheckOptions options{lim.check_limits, env.check_seams};
     if (tun_mode) {
       auto result = net::check_via_tun(r.socks_port, lim.check_tun, env.probe_endpoints, tun_index,

@@ -46,7 +46,7 @@ fw::Task<Answer> core_start(CommandJob* raw) {
   auto m = job->manager;
   auto guard = co_await job->transition->lock();
   CoreStatus now = m->status();
-  if (now.running && now.mode == "dpi" && now.port == 0)
+  if (now.running && now.mode == mode_name(StartMode::Dpi) && now.port == 0)
     co_return failure(to_json(errors::mode_busy()));
   m->relay_sink()->publish(RelayRoute::paused());
   CommandJob* inputs = job.get(); // owned by this frame until it ends
@@ -57,7 +57,7 @@ fw::Task<Answer> core_start(CommandJob* raw) {
       return std::nullopt;
     }
   };
-  StartOutcome outcome = co_await app.runtime().run_blocking(start_job);
+  StartOutcome outcome = co_await app.runtime().run_connection_change(start_job);
   if (!outcome)
     co_return failure(to_json(errors::internal())); // the route stays Paused
   if (!*outcome)
@@ -84,7 +84,7 @@ fw::Task<Answer> core_stop(CommandJob* raw) {
       return false;
     }
   };
-  bool stopped = co_await app.runtime().run_blocking(stop_job);
+  bool stopped = co_await app.runtime().run_connection_change(stop_job);
   if (!stopped)
     co_return failure(kStopFailed);
   if (!reconnecting)
@@ -108,7 +108,11 @@ void register_engine_commands(fw::CommandTable& table) {
                StartRequest r;
                ZV_TRY(r.config, in.text("config"));
                ZV_TRY(r.socks_port, in.u16("socksPort"));
-               ZV_TRY(r.mode, in.text("mode"));
+               ZV_TRY(auto mode, in.text("mode"));
+               auto parsed = parse_start_mode(mode);
+               if (!parsed)
+                 return fail(in.invalid_argument("mode", "expected proxy, tun or dpi"));
+               r.mode = *parsed;
                ZV_TRY(r.system_proxy, in.boolean("systemProxy"));
                ZV_TRY(r.skip_check, in.boolean("skipCheck"));
                ZV_TRY(auto m, in.state<CoreManager>("coreManager"));

@@ -42,6 +42,8 @@ void Runtime::shutdown() {
       t.join();
   pool_.stop();
   pool_.join();
+  connection_lane_.stop();
+  connection_lane_.join();
 }
 
 } // namespace zelvik::fw

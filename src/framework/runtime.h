@@ -1,7 +1,9 @@
 #pragma once
 // The asynchronous runtime: an io_context run by a few threads (command tasks, relay, presence
-// loop) and a separate blocking pool for work that waits on the OS (core start/stop, HTTP,
-// dialogs).
+// loop), a blocking pool for work that waits on the OS (HTTP, probes, dialogs, process lists), and
+// a connection lane of its own for the connection changes (core start and stop, and every other
+// change taken under the NetworkTransition lock), so that a disconnect never waits behind
+// requests to slow servers that fill the blocking pool.
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -47,13 +49,24 @@ public:
   template <class F>
   requires(!std::is_lvalue_reference_v<F>) void run_blocking(F&&) = delete;
 
+  // run_blocking on the connection lane: for the body of a connection change (connect,
+  // disconnect, a mode start) and nothing else, so that no network request ever holds the thread
+  // a change needs. Changes are serialised by the NetworkTransition lock, not by the lane.
+  template <class F> Task<std::invoke_result_t<F&>> run_connection_change(F& job);
+  template <class F>
+  requires(!std::is_lvalue_reference_v<F>) void run_connection_change(F&&) = delete;
+
   // Stops accepting work, ends the io threads and joins the pool. Idempotent.
   void shutdown();
 
 private:
+  template <class F> Task<std::invoke_result_t<F&>> run_on(asio::thread_pool& pool, F& job);
+
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   asio::thread_pool pool_;
+  // One thread: the transition lock lets one change run at a time anyway.
+  asio::thread_pool connection_lane_{1};
   std::vector<std::thread> threads_;
   bool stopped_ = false;
 };
@@ -67,15 +80,24 @@ struct Unit {};
 } // namespace detail
 
 template <class F> Task<std::invoke_result_t<F&>> Runtime::run_blocking(F& job) {
+  return run_on(pool_, job);
+}
+
+template <class F> Task<std::invoke_result_t<F&>> Runtime::run_connection_change(F& job) {
+  return run_on(connection_lane_, job);
+}
+
+template <class F>
+Task<std::invoke_result_t<F&>> Runtime::run_on(asio::thread_pool& pool, F& job) {
   using R = std::invoke_result_t<F&>;
   using Stored = std::conditional_t<std::is_void_v<R>, detail::Unit, R>;
   auto outcome =
       co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(detail::Outcome<Stored>)>(
-          [this](auto handler, F* f) {
+          [this, &pool](auto handler, F* f) {
             auto ex = asio::get_associated_executor(handler, io_.get_executor());
             // The awaiting task stays suspended until the answer is posted back, so *f outlives the
             // run.
-            asio::post(pool_, [handler = std::move(handler), f, ex]() mutable {
+            asio::post(pool, [handler = std::move(handler), f, ex]() mutable {
               detail::Outcome<Stored> out;
               try {
                 if constexpr (std::is_void_v<R>) {

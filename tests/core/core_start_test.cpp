@@ -56,7 +56,7 @@ public:
     manager = std::make_unique<CoreManager>(std::move(env));
   }
   fs::path pid_file() const { return rig.data / "runtime" / "core.pid"; }
-  StartRequest request(const Json& fake = Json::object(), std::string mode = "proxy") {
+  StartRequest request(const Json& fake = Json::object(), StartMode mode = StartMode::Proxy) {
     return {rig.config(port, fake), port, mode, false, false};
   }
 };
@@ -110,7 +110,7 @@ TEST_F(CoreStartTest, DirectInboundIsStrippedBeforeTheCoreSeesIt) {
   Json c = Json::parse(rig.config(port, {{"dumpConfig", dump.string()}}));
   c["inbounds"].push_back({{"tag", "direct-in"}, {"protocol", "socks"}, {"port", port + 3}});
   c["routing"]["rules"].push_back({{"inboundTag", {"direct-in"}}, {"outboundTag", "direct"}});
-  StartRequest req{c.dump(2), port, "proxy", false, true};
+  StartRequest req{c.dump(2), port, StartMode::Proxy, false, true};
   ASSERT_TRUE(start_core(*manager, req));
   Json seen = Json::parse(test::read_file(dump));
   EXPECT_EQ(seen["inbounds"].size(), 2u);
@@ -150,7 +150,7 @@ std::vector<FailureCase> failure_cases() {
        errors::http_port_busy()},
       {"port_65535_with_system_proxy", none,
        [](CoreStartTest& t) {
-         StartRequest r{t.rig.config(65535), 65535, "proxy", true, false};
+         StartRequest r{t.rig.config(65535), 65535, StartMode::Proxy, true, false};
          return r;
        },
        nothing, errors::http_port_busy()},
@@ -208,10 +208,10 @@ std::vector<FailureCase> failure_cases() {
       {"store_refuses",
        [](test::EngineRig& r, CoreEnvironment&) { r.proxy_store->fail_write_after = 0; },
        with_proxy(), nothing, errors::system_proxy_failed()},
-      {"tun_without_elevation", none, [](CoreStartTest& t) { return t.request({}, "tun"); },
+      {"tun_without_elevation", none, [](CoreStartTest& t) { return t.request({}, StartMode::Tun); },
        nothing, errors::need_admin()},
       {"tun_settings_unreadable", [](test::EngineRig& r, CoreEnvironment&) { r.elevated = true; },
-       [](CoreStartTest& t) { return t.request({}, "tun"); }, nothing,
+       [](CoreStartTest& t) { return t.request({}, StartMode::Tun); }, nothing,
        errors::tun_settings_unreadable()},
   };
 }
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StartFailures, ::testing::Range(0, int(failure_c
 
 TEST_F(CoreStartTest, TunRefusalLeavesTheRunningProxyCore) {
   ASSERT_TRUE(start_core(*manager, request()));
-  auto r = start_core(*manager, request({}, "tun"));
+  auto r = start_core(*manager, request({}, StartMode::Tun));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), errors::need_admin());
   EXPECT_TRUE(manager->status().running);
@@ -274,6 +274,33 @@ std::string tun_config(test::EngineRig& rig, std::uint16_t port, const Json& fak
       {{"protocol", "tun"},
        {"settings", {{"name", "zelvik0"}, {"autoSystemRoutingTable", {"0.0.0.0/0"}}}}});
   return c.dump();
+}
+
+TEST_F(CoreStartTest, MissingSeamAnswersInternalAndStartsNothing) {
+  struct Case {
+    const char* name;
+    StartMode mode;
+    std::function<void(CoreEnvironment&)> drop;
+  };
+  const Case cases[] = {
+      {"proxy without launcher", StartMode::Proxy, [](CoreEnvironment& e) { e.launcher.reset(); }},
+      {"tun without launcher", StartMode::Tun, [](CoreEnvironment& e) { e.launcher.reset(); }},
+      {"tun without routes", StartMode::Tun, [](CoreEnvironment& e) { e.routes.reset(); }},
+      {"tun without resolver", StartMode::Tun, [](CoreEnvironment& e) { e.resolver.reset(); }},
+      {"dpi without routes", StartMode::Dpi, [](CoreEnvironment& e) { e.routes.reset(); }},
+  };
+  rig.elevated = true;
+  rig.routes->interfaces["zelvik0"] = 42;
+  rig.routes->default_route = 42;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    make(c.drop);
+    auto r = start_core(*manager, {tun_config(rig, port, {}), port, c.mode, false, false});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), errors::internal());
+    EXPECT_FALSE(manager->status().running);
+    EXPECT_EQ(test::count_children_named("zelvik-core"), 0); // no core was started
+  }
 }
 
 std::vector<TunOutcome> tun_outcomes() {
@@ -321,7 +348,7 @@ TEST_P(TunStart, AnswersItsOutcomeAndLeavesNoCoreOnFailure) {
   rig.elevated = true;
   c.arrange(rig);
   make(c.env);
-  auto r = start_core(*manager, {tun_config(rig, port, c.fake), port, "tun", false, false});
+  auto r = start_core(*manager, {tun_config(rig, port, c.fake), port, StartMode::Tun, false, false});
   if (!c.expected) {
     ASSERT_TRUE(r) << r.error().code;
     EXPECT_TRUE(r->running);
@@ -349,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TunStart, ::testing::Range(0, int(tun_outcomes()
 struct StopPoint {
   std::string name;
   Json fake;
-  std::string mode;
+  StartMode mode;
   // Arranges for manager.stop() to run at the intended point of the start.
   std::function<void(CoreStartTest&, std::promise<void>&)> arm;
 };
@@ -370,7 +397,7 @@ std::vector<StopPoint> stop_points() {
   auto unreachable =
       Json{{"hosts", {{"static.probe.test", "127.0.0.1:1"}, {"portal.probe.test", "127.0.0.1:1"}}}};
   return {
-      {"between_generation_and_store", Json::object(), "proxy",
+      {"between_generation_and_store", Json::object(), StartMode::Proxy,
        [](CoreStartTest& t, std::promise<void>& done) {
          t.manager->set_hooks({[&t, &done] {
                                  t.manager->stop();
@@ -379,12 +406,12 @@ std::vector<StopPoint> stop_points() {
                                {},
                                {}});
        }},
-      {"during_port_wait", Json{{"listenDelayMs", 60000}}, "proxy",
+      {"during_port_wait", Json{{"listenDelayMs", 60000}}, StartMode::Proxy,
        when([](CoreStartTest& t) { return t.manager->status().running; })},
-      {"during_check", unreachable, "proxy", when([](CoreStartTest& t) {
+      {"during_check", unreachable, StartMode::Proxy, when([](CoreStartTest& t) {
          return net::can_connect(t.port, std::chrono::milliseconds(50));
        })},
-      {"during_pre_resolution", Json::object(), "tun",
+      {"during_pre_resolution", Json::object(), StartMode::Tun,
        [](CoreStartTest& t, std::promise<void>& done) {
          t.rig.resolver->on_lookup = [&t, &done](const std::string& host) {
            if (host == "server.example.test") {
@@ -404,7 +431,7 @@ TEST_P(OvertakingStop, AnswersCancelledAndLeavesNoCore) {
   rig.routes->interfaces["zelvik0"] = 42;
   rig.routes->default_route = 42;
   Json c = Json::parse(rig.config(port, p.fake));
-  if (p.mode == "tun") {
+  if (p.mode == StartMode::Tun) {
     c["inbounds"].push_back(
         {{"protocol", "tun"},
          {"settings", {{"name", "zelvik0"}, {"autoSystemRoutingTable", {"0.0.0.0/0"}}}}});

@@ -1,9 +1,15 @@
 // The engine's commands through the dispatcher: answer forms, the relay route published around
-// each change, the Zapret refusal, and a stop queued behind a running start.
+// each change, the Zapret refusal, a stop queued behind a running start, and a stop that never
+// queues behind slow subscription requests.
 #include "core/engine_commands.h"
 #include "core/network_transition.h"
+#include "net/net_commands.h"
 #include "support/engine_rig.h"
 #include "support/eventually.h"
+#include "support/loopback_server.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <future>
 #include <gtest/gtest.h>
@@ -14,14 +20,29 @@ using R = RelayRoute;
 
 namespace {
 
+// A server that takes connections and never says a word, as a stalled subscription host does,
+// until `release` is set: then it closes each connection.
+test::LoopbackServer silent_server(std::shared_ptr<std::atomic<bool>> release) {
+  return test::LoopbackServer([release](test::tcp::socket) -> boost::asio::awaitable<void> {
+    while (!*release)
+      co_await test::sleep_for(std::chrono::milliseconds(20));
+  });
+}
+
 class EngineCommands : public ::testing::Test {
 protected:
-  EngineCommands() : runtime(2, 2), app(fw::AppConfig{}, fw::AppPaths{}, runtime) {
+  EngineCommands() : runtime(2, 2), app(config(), fw::AppPaths{}, runtime) {
     manager = std::make_shared<CoreManager>(rig.environment());
     manager->set_relay_sink(sink);
     app.manage(manager);
     app.manage(std::make_shared<core::NetworkTransition>());
     register_engine_commands(table);
+    net::register_netsvc_commands(table);
+  }
+  fw::AppConfig config() const {
+    fw::AppConfig c;
+    c.subscription_host = "127.0.0.1:" + std::to_string(silent.port());
+    return c;
   }
   ~EngineCommands() override { runtime.shutdown(); }
 
@@ -46,6 +67,8 @@ protected:
 
   test::EngineRig rig;
   std::uint16_t port = test::free_port_block();
+  std::shared_ptr<std::atomic<bool>> release_silent = std::make_shared<std::atomic<bool>>(false);
+  test::LoopbackServer silent = silent_server(release_silent); // the subscription host
   fw::Runtime runtime;
   fw::Application app;
   fw::CommandTable table;
@@ -98,6 +121,42 @@ TEST_F(EngineCommands, StopQueuedBehindAStartStopsTheNewCore) {
   EXPECT_TRUE(stop.get().first);
   EXPECT_FALSE(manager->status().running);
   EXPECT_EQ(sink->published().back(), R::direct());
+}
+
+TEST_F(EngineCommands, StopAnswersWhileSlowRequestsFillTheBlockingPool) {
+  std::vector<std::future<std::pair<bool, OJson>>> fetches;
+  for (int i = 0; i < 8; ++i)
+    fetches.push_back(call("fetch_subscription",
+                           {{"url", "https://127.0.0.1:" + std::to_string(silent.port()) + "/s"},
+                            {"headers", Json::object()}}));
+  // Every thread of the blocking pool (two here) now waits on the silent server.
+  for (int i = 0; i < 3000 && silent.connections() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(silent.connections(), 2u);
+
+  auto stop = call("core_stop", {{"reconnecting", false}});
+  ASSERT_EQ(stop.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_TRUE(stop.get().first);
+  for (auto& f : fetches) // the stop did not wait for any of them
+    EXPECT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  EXPECT_EQ(sink->published().back(), R::direct());
+
+  *release_silent = true; // the held requests now fail at once
+  for (auto& f : fetches)
+    EXPECT_FALSE(f.get().first);
+}
+
+TEST_F(EngineCommands, StartRefusesAnyOtherModeBeforeStartingAnything) {
+  const std::string modes[] = {"", "80", "Proxy", "proxy ", std::string("proxy\0x", 7),
+                               std::string(900 * 1024, 'p')};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.substr(0, 12));
+    auto r = call("core_start", start_args({}, mode)).get();
+    EXPECT_FALSE(r.first);
+    EXPECT_EQ(r.second, "invalid args `mode` for command `core_start`: expected proxy, tun or dpi");
+    EXPECT_FALSE(manager->status().running);
+    EXPECT_TRUE(sink->published().empty()); // refused before the start began
+  }
 }
 
 TEST_F(EngineCommands, TunCommands) {

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   std::stringstream text;
   text << in.rdbuf();
   core::CoreManager manager(std::move(env));
-  core::StartRequest request{text.str(), std::uint16_t(std::stoi(argv[4])), "proxy", true, true};
+  core::StartRequest request{text.str(), std::uint16_t(std::stoi(argv[4])),
+                              core::StartMode::Proxy, true, true};
   bool ok = false;
   // The start runs on a thread that ends before the kill: the core must still die with us.
   std::thread([&] { ok = bool(core::start_core(manager, request)); }).join();
