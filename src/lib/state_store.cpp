@@ -26,10 +26,12 @@ Result<fs::path> state_file_path(const fw::Application& app) {
 
 namespace {
 
-// The whole file, or nullopt when it does not exist. A link in place of the file and a file over
-// the cap are refused; neither is changed.
+// The whole file, or nullopt when it does not exist. A link, a FIFO, a device or a folder in
+// place of the file, and a file over the cap, are refused at once; none is changed. The open does
+// not wait (O_NONBLOCK: a FIFO with no writer would hold it for ever) and the descriptor is
+// checked to be a regular file before anything is read.
 Result<std::optional<std::vector<std::uint8_t>>> read_whole(const fs::path& p) {
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT)
       return std::optional<std::vector<std::uint8_t>>();
@@ -99,12 +101,17 @@ Result<std::optional<std::string>> read_state(const StateStorage& storage) {
 }
 
 Status write_state(const StateStorage& storage, std::string_view data) {
+  // A file that read_state would refuse is never written: the stored state would be lost.
+  if (data.size() > kMaxStateFileSize - kStateHeader.size())
+    return fail("the state is too large to be read back");
   ZV_TRY(fs::path path, state_file_path(storage.data_dir));
   const fs::path dir = path.parent_path();
   if (dir.empty())
     return fail("Missing application state directory");
-  ZV_TRY(util::TempFile tmp, util::TempFile::create_in(dir, storage.files));
   ZV_TRY(util::SecureBytes blob, platform::dpapi_crypt(storage.sealing, util::as_bytes(data), true));
+  if (blob.size() > kMaxStateFileSize - kStateHeader.size())
+    return fail("the sealed state is too large to be read back");
+  ZV_TRY(util::TempFile tmp, util::TempFile::create_in(dir, storage.files));
   ZV_TRY_VOID(tmp.write_all(util::as_bytes(kStateHeader)));
   ZV_TRY_VOID(tmp.write_all(blob));
   ZV_TRY_VOID(tmp.flush());

@@ -40,12 +40,14 @@ struct StateStorage {
 Result<std::filesystem::path> state_file_path(const std::filesystem::path& data_dir);
 Result<std::filesystem::path> state_file_path(const fw::Application& app);
 
-// The stored text, or nullopt when no state was stored yet. A symbolic link named state.json, or a
-// file over kMaxStateFileSize, is a failure and stays as it is. Failures carry the cause for logs;
+// The stored text, or nullopt when no state was stored yet. Anything but a regular file named
+// state.json (a symbolic link, a FIFO, a folder), or a file over kMaxStateFileSize, is a failure
+// answered at once and stays as it is. Failures carry the cause for logs;
 // the command answers its own text.
 Result<std::optional<std::string>> read_state(const StateStorage& storage);
 
-// Replaces the stored text. On failure state.json is untouched and no temporary file is left.
+// Replaces the stored text. A text whose sealed file would be over kMaxStateFileSize is refused.
+// On failure state.json is untouched and no temporary file is left.
 Status write_state(const StateStorage& storage, std::string_view data);
 
 // Commands `read_state` and `write_state`.

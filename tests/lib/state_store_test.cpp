@@ -5,9 +5,12 @@
 #include "support/temp_dir.h"
 #include "util/aes_gcm.h"
 
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelvik {
 namespace {
@@ -140,6 +143,41 @@ TEST(StateStore, LinkOrOversizedFileIsRefusedAndKept) {
   auto at_cap = lib::read_state(s.storage());
   ASSERT_TRUE(at_cap && *at_cap);
   EXPECT_EQ((*at_cap)->size(), lib::kMaxStateFileSize);
+}
+
+TEST(StateStore, FifoInPlaceOfTheFileIsRefusedAtOnce) {
+  Store s;
+  fs::create_directories(s.data);
+  ASSERT_EQ(::mkfifo(s.file().c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [&] { return lib::read_state(s.storage()); });
+  if (read.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    // The read waits for a writer: give it one so that the test ends, and fail.
+    int fd = ::open(s.file().c_str(), O_WRONLY | O_NONBLOCK);
+    ADD_FAILURE() << "read_state waited on a FIFO";
+    if (fd >= 0)
+      ::close(fd);
+  }
+  EXPECT_FALSE(read.get());
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(s.file()))); // left as it is
+}
+
+TEST(StateStore, TextTooLargeToReadBackIsNotWrittenAndKeepsTheOld) {
+  Store s;
+  ASSERT_TRUE(lib::write_state(s.storage(), R"({"old":true})"));
+  const auto before = read_file(s.file());
+  // The largest text whose sealed file read_state still accepts, and one byte more.
+  const std::size_t largest = lib::kMaxStateFileSize - kStateHeader.size() - util::kGcmOverhead;
+  std::string text(largest + 1, 'x');
+  EXPECT_FALSE(lib::write_state(s.storage(), text));
+  EXPECT_EQ(read_file(s.file()), before);
+  EXPECT_FALSE(has_temp_files(s.data));
+
+  text.pop_back();
+  ASSERT_TRUE(lib::write_state(s.storage(), text));
+  EXPECT_EQ(fs::file_size(s.file()), lib::kMaxStateFileSize);
+  auto back = lib::read_state(s.storage());
+  ASSERT_TRUE(back && *back) << (back ? "" : back.error());
+  EXPECT_EQ((*back)->size(), largest);
 }
 
 TEST(StateStore, FolderThatCannotBeCreatedFailsBoth) {
