@@ -130,9 +130,7 @@ TEST_F(EngineCommands, StopAnswersWhileSlowRequestsFillTheBlockingPool) {
                            {{"url", "https://127.0.0.1:" + std::to_string(silent.port()) + "/s"},
                             {"headers", Json::object()}}));
   // Every thread of the blocking pool (two here) now waits on the silent server.
-  for (int i = 0; i < 3000 && silent.connections() < 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(silent.connections(), 2u);
+  ASSERT_TRUE(test::eventually([&] { return silent.connections() == 2; }));
 
   auto stop = call("core_stop", {{"reconnecting", false}});
   ASSERT_EQ(stop.wait_for(std::chrono::seconds(60)), std::future_status::ready);
