@@ -3,7 +3,7 @@
 // queues behind slow subscription requests.
 #include "core/engine_commands.h"
 #include "core/network_transition.h"
-#include "net/net_commands.h"
+#include "core/network_commands.h"
 #include "support/engine_rig.h"
 #include "support/eventually.h"
 #include "support/loopback_server.h"
@@ -37,7 +37,7 @@ protected:
     app.manage(manager);
     app.manage(std::make_shared<core::NetworkTransition>());
     register_engine_commands(table);
-    net::register_netsvc_commands(table);
+    core::register_netsvc_commands(table);
   }
   fw::AppConfig config() const {
     fw::AppConfig c;
