@@ -149,14 +149,17 @@ int serve(const Options& options, const std::vector<std::string>& args) {
     app.args = args;
     app.set_exit_handler(request_exit);
     // The dev host's data folder is its own: the sealing key stays in it, never in a keyring.
-    app.set_services(std::make_shared<platform::Services>(
-        platform::Services{platform::key_file_protected_data(paths.data)}));
+    // Links the page or the relay opens are only logged: the dev host never launches programs.
+    auto opener = std::make_shared<devhost::LoggingOpener>();
+    auto services = std::make_shared<platform::Services>();
+    services->protected_data = platform::key_file_protected_data(paths.data);
+    services->opener = opener;
+    app.set_services(services);
     auto window = std::make_shared<devhost::HeadlessWindow>(app.config().window);
     app.set_window(window);
     lib::assemble(app, {.gui = false, .shell = nullptr});
     fw::register_window_commands(app);
-    // Links the page opens are only logged: the dev host never launches programs.
-    fw::register_opener_command(app.bridge(), std::make_shared<devhost::LoggingOpener>());
+    fw::register_opener_command(app.bridge(), opener);
     app.mark_running();
 
     boost::asio::signal_set signals(runtime.io(), SIGINT, SIGTERM);

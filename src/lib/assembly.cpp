@@ -7,7 +7,10 @@
 #include "lib/desktop_plugins.h"
 #include "core/network_transition.h"
 #include "framework/app_flags.h"
+#include "platform/services.h"
 #include "platform/shell_platform.h"
+#include "telegram/relay.h"
+#include "telegram/relay_setup.h"
 
 #include <memory>
 
@@ -15,11 +18,14 @@ namespace zelvik::lib {
 
 void assemble(fw::Application& app, const AssemblyOptions& options) {
   // Managed state, registered once each in this order; each area fills its own slot.
-  app.manage(core::make_core_manager(app));          // 1.
+  auto core = core::make_core_manager(app);
+  app.manage(core);                                        // 1.
   app.manage(std::make_shared<core::NetworkTransition>()); // 2.
-  app.manage(std::make_shared<fw::Flags>());             // 3.
+  app.manage(std::make_shared<fw::Flags>());               // 3.
   // 4. Presence: registered here when the presence report lands.
-  // 5. Relay: registered here when the Telegram relay lands.
+  auto relay = std::make_shared<telegram::Relay>(app.runtime(), telegram::relay_environment(app, core));
+  core->set_relay_sink(relay->route()); // the engine's route publishes now reach the relay
+  app.manage(relay); // 5.
   app.manage(std::make_shared<compact::Compact>()); // 6.
   // The shell's system pieces and the deep-link plug-in, which takes the process's own arguments
   // at once so that a first start with a link has it as its current link.

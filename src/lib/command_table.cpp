@@ -6,6 +6,7 @@
 #include "lib/shell_commands.h"
 #include "lib/state_store.h"
 #include "core/network_commands.h"
+#include "telegram/relay_commands.h"
 
 namespace zelvik::lib {
 
@@ -17,6 +18,7 @@ fw::CommandTable build_command_table() {
   core::register_engine_commands(table);
   core::register_netsvc_commands(table);
   register_shell_commands(table);
+  telegram::register_telegram_commands(table);
   compact::register_compact_commands(table);
   return table;
 }

@@ -3,6 +3,7 @@
 #include "core/core_manager.h"
 #include "lib/deep_links.h"
 #include "platform/shell_platform.h"
+#include "telegram/relay.h"
 
 #include <cstdio>
 #include <future>
@@ -81,11 +82,12 @@ void run_exit(const fw::Flags& flags, const ExitSteps& steps, std::chrono::milli
 ExitSteps exit_steps(fw::Application& app) {
   ExitSteps steps;
   auto core = app.try_state<core::CoreManager>();
-  if (core) {
-    // Until the relay lands its shutdown is this: the route goes to paused, and nothing else runs.
+  if (auto relay = app.try_state<telegram::Relay>())
+    steps.relay_shutdown = [relay] { relay->shutdown(); };
+  else if (core)
     steps.relay_shutdown = [core] { core->relay_sink()->publish(core::RelayRoute::paused()); };
+  if (core)
     steps.core_stop = [core] { core->stop(); };
-  }
   return steps;
 }
 

@@ -44,8 +44,8 @@ struct ExitSteps {
 };
 void run_exit(const fw::Flags& flags, const ExitSteps& steps, std::chrono::milliseconds bound);
 
-// The application's exit steps: the relay route set to paused through the engine's relay sink
-// (the relay itself, once built, stops here too) and CoreManager::stop.
+// The application's exit steps: Relay::shutdown (the route set to paused, the running relay
+// stopped) and CoreManager::stop.
 ExitSteps exit_steps(fw::Application& app);
 void on_exit(fw::Application& app);
 

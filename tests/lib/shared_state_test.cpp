@@ -2,6 +2,8 @@
 #include "lib/assembly.h"
 #include "core/network_transition.h"
 #include "framework/app_flags.h"
+#include "core/core_manager.h"
+#include "telegram/relay.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +57,12 @@ TEST(Assembly, RegistersTheShellRecordsInTheirPlaces) {
   // The whole list, in order: the engine's and the shell's records first, then each area's, then
   // the shell's system pieces and plug-ins.
   const std::vector<std::string> expected = {
-      "CoreManager", "NetworkTransition", "Flags", "Compact", "ShellPlatform", "DeepLinkPlugin"};
+      "CoreManager", "NetworkTransition", "Flags", "Relay", "Compact", "ShellPlatform", "DeepLinkPlugin"};
   EXPECT_EQ(app.managed_names(), expected);
+  // The engine's route publishes reach the relay.
+  auto relay = app.try_state<telegram::Relay>();
+  ASSERT_NE(relay, nullptr);
+  EXPECT_EQ(app.state<core::CoreManager>().relay_sink(), relay->route());
   EXPECT_NE(app.try_state<core::NetworkTransition>(), nullptr);
   EXPECT_NE(app.try_state<fw::Flags>(), nullptr);
   EXPECT_FALSE(app.state<core::NetworkTransition>().locked());

@@ -13,10 +13,13 @@ namespace zelvik::test {
 
 using namespace asio::experimental::awaitable_operators;
 
-LoopbackServer::LoopbackServer(Handler handler, int threads, bool accept, int backlog, bool ipv6)
+LoopbackServer::LoopbackServer(Handler handler, int threads, bool accept, int backlog, bool ipv6,
+                               const std::string& address, std::uint16_t port)
     : handler_(std::move(handler)), acceptor_(io_) {
-  const tcp::endpoint ep(ipv6 ? asio::ip::make_address("::1") : asio::ip::make_address("127.0.0.1"),
-                         0);
+  const tcp::endpoint ep(asio::ip::make_address(!address.empty() ? address
+                                                : ipv6           ? "::1"
+                                                                 : "127.0.0.1"),
+                         port);
   acceptor_.open(ep.protocol());
   acceptor_.set_option(tcp::acceptor::reuse_address(true));
   acceptor_.bind(ep);

@@ -25,8 +25,10 @@ public:
   using Handler = std::function<asio::awaitable<void>(tcp::socket)>;
   // `backlog` 0 with no accepting (accept = false) makes a black hole after the first queued
   // connection (Linux loopback then drops further SYNs).
+  // `address` and `port` pick another loopback address (127.0.0.x) or a fixed port.
   explicit LoopbackServer(Handler handler, int threads = 2, bool accept = true, int backlog = 64,
-                          bool ipv6 = false);
+                          bool ipv6 = false, const std::string& address = {},
+                          std::uint16_t port = 0);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;

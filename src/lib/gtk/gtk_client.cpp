@@ -154,7 +154,7 @@ int run_gtk_client(int argc, char** argv, const GtkClientHooks& hooks) {
 
     assemble(app, {.gui = true, .shell = desktop_shell(*config, *paths)});
     fw::register_window_commands(app);
-    auto opener = platform::make_system_opener();
+    auto opener = app.services()->opener;
     fw::register_opener_command(app.bridge(), opener);
 
     fw::gtk::WebViewOptions options;

@@ -1,0 +1,176 @@
+#include "telegram/route_watch.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/post.hpp>
+#include <mutex>
+#include <optional>
+
+namespace zelvik::telegram {
+
+namespace asio = boost::asio;
+
+struct RouteWatch::State {
+  mutable std::shared_mutex m;
+  RelayRoute value = RelayRoute::direct();
+  std::uint64_t version = 0;
+  bool closed = false;
+  std::uint64_t next_ticket = 1;
+  struct Waiter {
+    std::uint64_t ticket;
+    std::function<void()> wake; // posts the callback; called outside the lock
+  };
+  std::vector<Waiter> waiters;
+
+  // Swaps the waiters out under the write lock already held by the caller.
+  std::vector<Waiter> take_waiters() {
+    std::vector<Waiter> out;
+    out.swap(waiters);
+    return out;
+  }
+};
+
+namespace {
+void wake_all(std::vector<RouteWatch::State::Waiter> waiters) {
+  for (auto& w : waiters)
+    w.wake();
+}
+} // namespace
+
+RouteWatch::RouteWatch() : state_(std::make_shared<State>()) {}
+
+RouteWatch::~RouteWatch() {
+  std::vector<State::Waiter> wake;
+  {
+    std::unique_lock lk(state_->m);
+    state_->closed = true;
+    wake = state_->take_waiters();
+  }
+  wake_all(std::move(wake));
+}
+
+void RouteWatch::publish(RelayRoute route) {
+  std::vector<State::Waiter> wake;
+  {
+    std::unique_lock lk(state_->m);
+    state_->value = route;
+    ++state_->version;
+    wake = state_->take_waiters();
+  }
+  wake_all(std::move(wake));
+}
+
+void RouteWatch::pause_if_via_core() {
+  std::vector<State::Waiter> wake;
+  {
+    std::unique_lock lk(state_->m);
+    if (state_->value.tag != RelayRoute::Tag::ViaCore)
+      return;
+    state_->value.tag = RelayRoute::Tag::Paused; // the port stays
+    ++state_->version;
+    wake = state_->take_waiters();
+  }
+  wake_all(std::move(wake));
+}
+
+RelayRoute RouteWatch::current() const {
+  std::shared_lock lk(state_->m);
+  return state_->value;
+}
+
+std::uint64_t RouteWatch::version() const {
+  std::shared_lock lk(state_->m);
+  return state_->version;
+}
+
+RouteReceiver RouteWatch::subscribe() const {
+  return RouteReceiver(state_);
+}
+
+RouteReceiver::RouteReceiver(std::shared_ptr<RouteWatch::State> state)
+    : state_(std::move(state)), seen_(std::make_shared<std::atomic<std::uint64_t>>(0)) {
+  std::shared_lock lk(state_->m);
+  seen_->store(state_->version);
+}
+
+RelayRoute RouteReceiver::peek() const {
+  std::shared_lock lk(state_->m);
+  return state_->value;
+}
+
+std::uint64_t RouteReceiver::on_change(asio::any_io_executor ex,
+                                       std::function<void(bool open)> done) {
+  auto seen = seen_;
+  auto state = state_;
+  std::unique_lock lk(state_->m);
+  const std::uint64_t ticket = state_->next_ticket++;
+  auto fire = [ex, done = std::move(done), seen, state]() mutable {
+    std::uint64_t version;
+    bool open;
+    {
+      std::shared_lock lk(state->m);
+      version = state->version;
+      open = !state->closed;
+    }
+    seen->store(version);
+    asio::post(ex, [done = std::move(done), open] { done(open); });
+  };
+  if (state_->version != seen_->load() || state_->closed) {
+    lk.unlock();
+    fire();
+    return ticket;
+  }
+  state_->waiters.push_back({ticket, std::move(fire)});
+  return ticket;
+}
+
+void RouteReceiver::cancel(std::uint64_t ticket) {
+  std::unique_lock lk(state_->m);
+  std::erase_if(state_->waiters, [ticket](const auto& w) { return w.ticket == ticket; });
+}
+
+fw::Task<bool> RouteReceiver::changed() {
+  auto ex = co_await asio::this_coro::executor;
+  auto token = asio::as_tuple(asio::use_awaitable);
+  auto [ec, open] = co_await asio::async_initiate<decltype(token),
+                                                  void(boost::system::error_code, bool)>(
+      [this, ex](auto handler) {
+        using H = decltype(handler);
+        struct Pending {
+          std::mutex m;
+          std::optional<H> h;
+          std::optional<H> take() {
+            std::lock_guard lk(m);
+            return std::exchange(h, std::nullopt);
+          }
+        };
+        auto pending = std::make_shared<Pending>();
+        auto slot = asio::get_associated_cancellation_slot(handler);
+        pending->h.emplace(std::move(handler));
+        const std::uint64_t ticket = on_change(ex, [pending](bool open) {
+          if (auto h = pending->take())
+            std::move (*h)(boost::system::error_code(), open);
+        });
+        if (slot.is_connected()) {
+          slot.assign([pending, state = state_, ticket, ex](asio::cancellation_type) {
+            auto h = pending->take();
+            if (!h)
+              return;
+            {
+              std::unique_lock lk(state->m);
+              std::erase_if(state->waiters, [ticket](const auto& w) { return w.ticket == ticket; });
+            }
+            asio::post(ex, [h = std::move(*h)]() mutable {
+              std::move(h)(asio::error::operation_aborted, false);
+            });
+          });
+        }
+      },
+      token);
+  if (ec)
+    throw boost::system::system_error(ec);
+  co_return open;
+}
+
+} // namespace zelvik::telegram
