@@ -1,12 +1,17 @@
 // zelvik-devhost: the application and its dispatcher without GTK, serving the embedded page and the
 // bridge on 127.0.0.1 for a browser (make dev) and for the browser tests.
 //
-//   zelvik-devhost [--port N] [--data-dir DIR] [--resources-dir DIR] [--ca-file FILE] [--open-hint]
+//   zelvik-devhost [--port N] [--data-dir DIR] [--resources-dir DIR] [--ca-file FILE]
+//                  [--connect-to HOST:PORT:127.0.0.1:PORT]... [--updater-key BASE64] [--open-hint]
 //
 // The first line on standard output is the page URL with its bridge token; everything else goes to
 // standard error. Without --data-dir the application data lives in a fresh private folder under the
 // system's temporary folder, removed at exit. --ca-file names a CA bundle that the HTTP client
 // trusts instead of the system's roots (AppPaths::ca_file), for tests with local TLS servers.
+// --connect-to sends requests for HOST:PORT to a local server instead (the URL, SNI and
+// certificate check keep the configured name). --updater-key replaces the build's updater public
+// key, so that tests can sign packages with a key made at test time; the updater still runs only
+// in an installed copy (the install marker beside the program).
 // Window commands act on a headless window that only keeps its state; links the page asks to open
 // are written to standard error, never opened.
 // The program serves until SIGINT or SIGTERM (exit 0) or until the application asks to exit.
@@ -21,6 +26,8 @@
 #include "framework/runtime.h"
 #include "framework/window_commands.h"
 #include "lib/assembly.h"
+#include "lib/setup.h"
+#include "net/net_settings.h"
 #include "platform/services.h"
 #include "util/result.h"
 
@@ -45,12 +52,14 @@ struct Options {
   std::optional<fs::path> data_dir;
   std::optional<fs::path> resources_dir;
   std::optional<fs::path> ca_file;
+  std::vector<std::string> connect_to;
+  std::optional<std::string> updater_key;
   bool open_hint = false;
 };
 
 constexpr const char* usage =
     "usage: zelvik-devhost [--port N] [--data-dir DIR] [--resources-dir DIR] [--ca-file FILE] "
-    "[--open-hint]\n";
+    "[--connect-to HOST:PORT:127.0.0.1:PORT]... [--updater-key BASE64] [--open-hint]\n";
 
 Result<Options> parse_options(const std::vector<std::string>& args) {
   Options o;
@@ -80,6 +89,14 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
       if (!fs::is_regular_file(file, ec))
         return fail("--ca-file is not a readable file: " + file);
       o.ca_file = fs::absolute(file);
+    } else if (a == "--connect-to") {
+      ZV_TRY(auto entry, value());
+      if (!entry.ends_with(":127.0.0.1:" + entry.substr(entry.rfind(':') + 1)))
+        return fail("--connect-to must lead to 127.0.0.1, not " + entry);
+      o.connect_to.push_back(entry);
+    } else if (a == "--updater-key") {
+      ZV_TRY(auto key, value());
+      o.updater_key = key;
     } else if (a == "--open-hint") {
       o.open_hint = true;
     } else {
@@ -116,6 +133,10 @@ int serve(const Options& options, const std::vector<std::string>& args) {
     std::fprintf(stderr, "zelvik-devhost: the built-in configuration is broken: %s\n",
                  config.error().c_str());
     return 1;
+  }
+  if (options.updater_key) {
+    config->updater_pubkey = *options.updater_key;
+    config->raw["updater"]["pubkey"] = *options.updater_key;
   }
 
   bool temporary = !options.data_dir;
@@ -157,7 +178,13 @@ int serve(const Options& options, const std::vector<std::string>& args) {
     app.set_services(services);
     auto window = std::make_shared<devhost::HeadlessWindow>(app.config().window);
     app.set_window(window);
+    if (!options.connect_to.empty()) {
+      auto net = std::make_shared<net::NetSettings>();
+      net->connect_to = options.connect_to;
+      app.manage(std::move(net));
+    }
     lib::assemble(app, {.gui = false, .shell = nullptr});
+    lib::updater_step(app, app.state<platform::ShellPlatform>());
     fw::register_window_commands(app);
     fw::register_opener_command(app.bridge(), opener);
     app.mark_running();

@@ -11,6 +11,7 @@
 #include "platform/shell_platform.h"
 #include "telegram/relay.h"
 #include "telegram/relay_setup.h"
+#include "update/prefix_install.h"
 
 #include <memory>
 
@@ -29,7 +30,10 @@ void assemble(fw::Application& app, const AssemblyOptions& options) {
   app.manage(std::make_shared<compact::Compact>()); // 6.
   // The shell's system pieces and the deep-link plug-in, which takes the process's own arguments
   // at once so that a first start with a link has it as its current link.
-  app.manage(options.shell ? options.shell : platform::headless_shell_platform());
+  auto shell = options.shell ? options.shell : platform::headless_shell_platform();
+  if (shell->installer_kind.empty() && !app.paths().executable.empty())
+    shell->installer_kind = update::installation_kind(app.paths().executable);
+  app.manage(std::move(shell));
   auto deep_links = std::make_shared<DeepLinkPlugin>(std::vector<std::string>{
       app.config().deep_link_scheme.empty() ? std::string("rirezudiz")
                                             : app.config().deep_link_scheme});

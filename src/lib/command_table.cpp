@@ -7,6 +7,7 @@
 #include "lib/state_store.h"
 #include "core/network_commands.h"
 #include "telegram/relay_commands.h"
+#include "update/update_commands.h"
 
 namespace zelvik::lib {
 
@@ -20,6 +21,7 @@ fw::CommandTable build_command_table() {
   register_shell_commands(table);
   telegram::register_telegram_commands(table);
   compact::register_compact_commands(table);
+  update::register_update_commands(table);
   return table;
 }
 

@@ -7,6 +7,9 @@
 #include "lib/shell_commands.h"
 #include "lib/shell_events.h"
 #include "lib/tray_icons.h"
+#include "update/prefix_install.h"
+#include "update/service_updater.h"
+#include "update/update_commands.h"
 #include "update/updates_record.h"
 #include "proxy/system_proxy.h"
 #include "util/text.h"
@@ -122,7 +125,14 @@ bool updater_allowed(const Json& config, std::string_view installer_kind) {
   auto endpoints = section->find("endpoints");
   if (endpoints == section->end() || !endpoints->is_array() || endpoints->empty())
     return false;
-  return installer_kind == "nsis";
+  return installer_kind == update::kSelfUpdatingInstallKind;
+}
+
+void updater_step(fw::Application& app, const platform::ShellPlatform& shell) {
+  std::shared_ptr<update::UpdaterBackend> updater;
+  if (updater_allowed(app.config().raw, shell.installer_kind))
+    updater = update::make_service_updater(app);
+  app.manage(std::make_shared<update::Updates>(updater != nullptr, std::move(updater)));
 }
 
 void deep_link_step(fw::Application& app, platform::ShellPlatform& shell, bool elevated) {
@@ -140,12 +150,6 @@ void deep_link_step(fw::Application& app, platform::ShellPlatform& shell, bool e
     queue_pending_link(app, *links);
   on_open_url(app);
   shell.clicks->set([&app] { on_notification_click(app); });
-}
-
-std::optional<fs::path> update_restart_path(const fw::Application& app) {
-  if (app.paths().data.empty())
-    return std::nullopt;
-  return app.paths().data / "update.restart";
 }
 
 bool consume_update_marker(const std::optional<fs::path>& marker) {
@@ -187,13 +191,11 @@ Status run_setup(fw::Application& app) {
   if (shell.tray)
     ZV_TRY_VOID(install_tray(app, shell));
 
-  bool enabled = updater_allowed(app.config().raw, shell.installer_kind) &&
-                 shell.register_updater && shell.register_updater();
-  app.manage(std::make_shared<update::Updates>(update::Updates{enabled}));
+  updater_step(app, shell);
 
   deep_link_step(app, shell, elevated);
 
-  bool after_update = consume_update_marker(update_restart_path(app));
+  bool after_update = consume_update_marker(update::update_restart_path(app));
   if (window_start(app.args, after_update) == WindowStart::Show)
     show_main_window(app);
   return {};

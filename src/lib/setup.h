@@ -5,7 +5,8 @@
 //   3. stale runtime/config.json and runtime/probe/probe-<port>.json files are deleted;
 //   4. a system proxy left on by a crash is restored;
 //   5-6. the tray with its menu (a failure here fails the set-up);
-//   7. the updater (only for an NSIS installation with a key and endpoints) and `Updates`;
+//   7. the updater (only for an installation that may update itself, with a key and endpoints)
+//      and `Updates`;
 //   8. deep links: the scheme handler, the links of an elevated relaunch, the current links, the
 //      new-URL and notification-click handlers;
 //   9. the window is shown unless the start is a login start (--minimized) that does not follow
@@ -44,13 +45,14 @@ std::vector<platform::TrayMenuEntry> tray_menu();
 Status install_tray(fw::Application& app, platform::ShellPlatform& shell);
 
 // The updater section is an object with a non-blank "pubkey" text and a non-empty "endpoints"
-// array, and the installer kind is "nsis".
+// array, and the installer kind is the self-updating one (update::kSelfUpdatingInstallKind).
 bool updater_allowed(const Json& config, std::string_view installer_kind);
+
+// Registers `Updates`, with the service's updater when `updater_allowed`.
+void updater_step(fw::Application& app, const platform::ShellPlatform& shell);
 
 void deep_link_step(fw::Application& app, platform::ShellPlatform& shell, bool elevated);
 
-// <data>/update.restart, when the data folder is known.
-std::optional<std::filesystem::path> update_restart_path(const fw::Application& app);
 // Deletes the marker; true ("after an update") when the deletion succeeded.
 bool consume_update_marker(const std::optional<std::filesystem::path>& marker);
 

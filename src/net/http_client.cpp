@@ -79,10 +79,12 @@ struct Transfer {
   Slist headers, resolve, connect_to;
   std::string method, body_to_send;
   const RequestPolicy* policy = nullptr;
+  const HttpRequest* request = nullptr;
   const std::atomic<bool>* cancel = nullptr;
   HttpResponse response;
   bool too_large = false;
   bool stopped_before_body = false;
+  bool stopped_by_hook = false;
 
   static size_t on_body(char* data, size_t size, size_t n, void* self) {
     auto* t = static_cast<Transfer*>(self);
@@ -95,7 +97,20 @@ struct Transfer {
       t->too_large = true;
       return CURL_WRITEFUNC_ERROR;
     }
+    std::optional<std::uint64_t> length;
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced >= 0)
+      length = static_cast<std::uint64_t>(announced);
+    if (t->policy->refuse_past_length && length && t->response.body.size() + len > *length) {
+      t->too_large = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
     t->response.body.append(data, len);
+    if (t->request->on_body_piece && !t->request->on_body_piece(len, length)) {
+      t->stopped_by_hook = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
     return len;
   }
 
@@ -118,7 +133,9 @@ struct Transfer {
 
   static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(self);
-    return t->cancel && t->cancel->load() ? 1 : 0;
+    if (t->cancel && t->cancel->load())
+      return 1;
+    return t->request->keep_going && !t->request->keep_going() ? 1 : 0;
   }
 };
 
@@ -126,6 +143,7 @@ struct Transfer {
 Result<void, HttpError> prepare(Transfer& t, const HttpRequest& req, const RequestPolicy& p) {
   CURL* h = t.easy;
   t.policy = &p;
+  t.request = &req;
   for (const auto& [name, value] : req.headers) {
     if (!valid_header_name(name) || !valid_header_value(value))
       return std::unexpected(error(HttpErrorKind::InvalidRequest, "invalid header"));
@@ -240,6 +258,8 @@ HttpErrorKind kind_of(CURLcode c) {
 Result<HttpResponse, HttpError> finish(Transfer& t, CURLcode code) {
   if (t.too_large)
     return std::unexpected(error(HttpErrorKind::BodyTooLarge, "body over the limit"));
+  if (t.stopped_by_hook)
+    return std::unexpected(error(HttpErrorKind::Cancelled, "ended by the caller"));
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.stopped_before_body))
     return std::unexpected(error(kind_of(code), std::string("curl: ") + curl_easy_strerror(code)));
   long status = 0;

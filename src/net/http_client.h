@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,15 +49,25 @@ struct RequestPolicy {
   std::string interface;
   // A body longer than this is an error, never a truncated success.
   std::size_t max_body = 8 * 1024 * 1024;
+  // A body longer than its Content-Length is an error (BodyTooLarge) rather than cut short.
+  bool refuse_past_length = false;
   // When false the body is not read (status and headers only).
   bool read_body = true;
 };
+
+// Called after each received piece of the body was stored, with the piece's length and the
+// announced Content-Length (nothing when absent). Answering false ends the transfer (Cancelled).
+using BodyPieceHook = std::function<bool(std::size_t piece, std::optional<std::uint64_t> length)>;
 
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
   HeaderList headers; // names and values are checked for CR/LF before sending
   std::string body;
+  BodyPieceHook on_body_piece; // optional
+  // Asked often while the transfer runs, with data or without (libcurl's progress callback, at
+  // least about once a second); answering false ends it (Cancelled). Optional.
+  std::function<bool()> keep_going;
 };
 
 struct HttpResponse {

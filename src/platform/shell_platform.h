@@ -55,10 +55,10 @@ struct ShellPlatform {
   std::shared_ptr<Notifier> notifier;          // null: notifications fail
   std::shared_ptr<ExecutableDialog> dialog;    // null: choose_executable fails
   std::shared_ptr<NotificationClicks> clicks = std::make_shared<NotificationClicks>();
-  // The packaging step's installer kind; only "nsis" admits the updater. Empty on Linux.
+  // The packaging step's installer kind: the one kind that may update itself admits the updater
+  // ("nsis" on Windows; on Linux "prefix", from the marker `cmake --install` writes beside the
+  // program). Empty: filled from that marker at assembly; a build tree has none.
   std::string installer_kind;
-  // Registers the updater plug-in and answers whether that worked; null while none is built.
-  std::function<bool()> register_updater;
   // Each of the two exit steps (relay shutdown, core stop) is waited for at most this long.
   std::chrono::milliseconds exit_bound{5000};
 };

@@ -5,6 +5,7 @@
 #include "framework/app_flags.h"
 #include "lib/shell_events.h"
 #include "lib/tray_icons.h"
+#include "update/prefix_install.h"
 #include "update/updates_record.h"
 #include "support/shell_rig.h"
 #include "support/temp_dir.h"
@@ -114,10 +115,15 @@ TEST(Setup, UpdaterOnlyForAnNsisInstallWithKeyAndEndpoints) {
       {R"({"updater":{"pubkey":"k","endpoints":["https://u"]}})", "msi", false},
       {R"({"updater":{"pubkey":"k","endpoints":["https://u"]}})", "", false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(updater_allowed(Json::parse(c.config), c.kind), c.allowed) << c.config << c.kind;
+  for (const auto& c : cases) {
+    // The table names the Windows kind; this platform's own self-updating kind stands in for it.
+    const std::string kind =
+        std::string(c.kind) == "nsis" ? update::kSelfUpdatingInstallKind : std::string(c.kind);
+    EXPECT_EQ(updater_allowed(Json::parse(c.config), kind), c.allowed) << c.config << kind;
+  }
 
-  // update::Updates is registered in every case, here with enabled false (no NSIS marker on this build).
+  // update::Updates is registered in every case, here with enabled false (a build tree has no
+  // install marker).
   test::ShellRig rig;
   ASSERT_TRUE(run_setup(*rig.app));
   ASSERT_TRUE(rig.app->try_state<update::Updates>());

@@ -154,6 +154,8 @@ asio::awaitable<void> session(Stream& stream, std::shared_ptr<ScriptedHttpServer
       }
       if (ec)
         co_return;
+      if (reply.silence_after.count() > 0)
+        co_await sleep_for(reply.silence_after);
       if (reply.declared_length && *reply.declared_length != reply.body.size())
         co_return; // the declared length was a lie: end the connection
     }
@@ -161,6 +163,15 @@ asio::awaitable<void> session(Stream& stream, std::shared_ptr<ScriptedHttpServer
 }
 
 } // namespace
+
+Reply reply(int status, std::string body, Headers headers, std::chrono::milliseconds delay) {
+  Reply r;
+  r.status = status;
+  r.body = std::move(body);
+  r.headers = std::move(headers);
+  r.delay = delay;
+  return r;
+}
 
 ScriptedHttpServer::ScriptedHttpServer(const TestCa* ca, int threads)
     : state_(std::make_shared<State>()) {

@@ -32,7 +32,13 @@ struct Reply {
   std::chrono::milliseconds delay; // before the first byte of the answer
   bool chunked;
   std::optional<std::size_t> declared_length; // Content-Length sent instead of the body's size
+  // After the body, the connection stays silent this long (a transfer that stalls midway).
+  std::chrono::milliseconds silence_after{0};
 };
+
+// A reply with every other field at its default (no aggregate initialisation with fields left out).
+Reply reply(int status, std::string body = {}, Headers headers = {},
+            std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
 struct SeenRequest {
   std::string method, target;
