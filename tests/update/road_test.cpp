@@ -171,6 +171,8 @@ TEST(UpdateRoad, InstalledCopyUpdatesAndRestartsIntoTheNewVersion) {
 TEST(UpdateRoad, AFailedInstallKeepsTheOldVersionRunning) {
   Road road;
   ASSERT_TRUE(road.installed);
+  if (!fs::exists(road.app_dir() / "zelvik-devhost"))
+    GTEST_SKIP() << "this build has no dev host";
   const auto old_program = test::read_file(road.app_dir() / "zelvik-devhost");
   road.publish(test::make_tar_gz({{test::TarEntry::File, "zelvik-devhost", "#!/bin/sh\n", 0755},
                                   {test::TarEntry::File, "../outside", "x", 0644}}),
