@@ -59,10 +59,14 @@ Result<std::string> desktop_entry_text(const DesktopEntryInput& in) {
   if (in.executable.empty() || in.executable.front() != '/')
     return fail("the executable of a desktop entry must be an absolute path");
   std::string exec = desktop_exec_arg(in.executable);
-  for (const auto& a : in.args)
-    exec += " " + desktop_exec_arg(a);
-  if (!in.field_code.empty())
-    exec += " " + in.field_code;
+  for (const auto& a : in.args) {
+    exec += ' ';
+    exec += desktop_exec_arg(a);
+  }
+  if (!in.field_code.empty()) {
+    exec += ' ';
+    exec += in.field_code;
+  }
   std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
   text += "Name=" + desktop_string_value(in.name) + "\n";
   text += "Exec=" + desktop_string_value(exec) + "\n";

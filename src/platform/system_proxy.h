@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zelvik::platform {
 
@@ -31,10 +33,22 @@ public:
   virtual Status write_off() = 0;
 };
 
+// Watches the steps of a store's writes, for tests. Every store switches a proxy on only after its
+// server and bypass values are written, and off before anything else, so that a write failing
+// half-way never leaves a proxy on at a server we did not set.
+struct ProxyWriteProbe {
+  // Each value about to be written, by the system's own name and in order; false refuses that one
+  // write as the system would.
+  std::function<bool(std::string_view value)> before_write;
+  // Each change notification sent after a complete write, and whether the system took it.
+  std::function<void(std::string_view notification, bool ok)> notified;
+};
+
 // GNOME proxy settings through GSettings (`org.gnome.system.proxy`). With a keyfile path, that
 // file is the settings backend (tests); otherwise the session's default backend. A system without
-// the schema answers "unsupported" to every call.
+// the schema answers "unsupported" to every call. On Windows: the per-user Internet Settings.
 std::shared_ptr<SystemProxyStore>
-make_system_proxy_store(std::optional<std::filesystem::path> keyfile = std::nullopt);
+make_system_proxy_store(std::optional<std::filesystem::path> keyfile = std::nullopt,
+                        ProxyWriteProbe probe = {});
 
 } // namespace zelvik::platform

@@ -4,12 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <openssl/crypto.h>
 #include <span>
 #include <string_view>
 #include <vector>
 
 namespace zelvik::util {
+
+// Overwrites n bytes with zeros in a way the compiler may not drop (the system's own call on each
+// platform).
+void secure_zero(void* p, std::size_t n) noexcept;
 
 template <class T> struct ZeroingAllocator {
   using value_type = T;
@@ -18,7 +21,7 @@ template <class T> struct ZeroingAllocator {
 
   T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
   void deallocate(T* p, std::size_t n) noexcept {
-    OPENSSL_cleanse(p, n * sizeof(T));
+    secure_zero(p, n * sizeof(T));
     ::operator delete(p);
   }
   template <class U> bool operator==(const ZeroingAllocator<U>&) const noexcept { return true; }

@@ -6,6 +6,7 @@
 #include "platform/process_tools.h"
 #include "support/child_process.h"
 #include "support/engine_rig.h"
+#include "support/second_starts.h"
 #include "support/temp_dir.h"
 
 #include <condition_variable>
@@ -31,23 +32,7 @@ std::string probe_program() {
       .string();
 }
 
-// Collects second starts seen by an in-process primary.
-struct Inbox {
-  std::mutex m;
-  std::condition_variable cv;
-  std::vector<platform::SecondStart> got;
-  std::function<void(platform::SecondStart)> sink() {
-    return [this](platform::SecondStart s) {
-      std::lock_guard lk(m);
-      got.push_back(std::move(s));
-      cv.notify_all();
-    };
-  }
-  bool wait_for(std::size_t n) {
-    std::unique_lock lk(m);
-    return cv.wait_for(lk, std::chrono::seconds(10), [&] { return got.size() >= n; });
-  }
-};
+using test::Inbox;
 
 TEST(SingleInstance, ALaterProcessHandsItsArgumentsToThePrimaryAndEnds) {
   test::TempDir run;

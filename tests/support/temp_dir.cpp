@@ -1,6 +1,7 @@
 #include "temp_dir.h"
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
@@ -8,10 +9,23 @@
 namespace zelvik::test {
 
 TempDir::TempDir(const std::string& prefix) {
+#if defined(_WIN32)
+  // No mkdtemp here: a random name, created only when nothing of that name exists.
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    auto p = std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(rd()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(p, ec))
+      path_ = p;
+  }
+  if (path_.empty())
+    throw std::runtime_error("cannot create a temporary folder");
+#else
   std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (!::mkdtemp(tmpl.data()))
     throw std::runtime_error("cannot create a temporary folder");
   path_ = tmpl;
+#endif
 }
 
 TempDir::~TempDir() {

@@ -9,6 +9,9 @@ namespace zelvik::platform {
 namespace {
 
 Result<std::vector<IpAddress>> resolve_now(const std::string& host) {
+  // A name with a NUL inside would be looked up cut short, as another name.
+  if (host.empty() || host.find('\0') != std::string::npos)
+    return fail("host name is not valid text");
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

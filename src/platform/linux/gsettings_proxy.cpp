@@ -24,8 +24,8 @@ using Settings = std::unique_ptr<GSettings, Unref>;
 
 class GsettingsProxyStore final : public SystemProxyStore {
 public:
-  explicit GsettingsProxyStore(std::optional<std::filesystem::path> keyfile)
-      : keyfile_(std::move(keyfile)) {}
+  GsettingsProxyStore(std::optional<std::filesystem::path> keyfile, ProxyWriteProbe probe)
+      : keyfile_(std::move(keyfile)), probe_(std::move(probe)) {}
 
   Result<bool> read_enabled() override {
     auto ses = session();
@@ -53,10 +53,10 @@ public:
   Status write_on(std::uint16_t port) override {
     auto ses = session();
     ZV_TRY(auto root, ses.open(kRoot));
-    ZV_TRY_VOID(write_server(ses, "org.gnome.system.proxy.http", port));
-    ZV_TRY_VOID(write_server(ses, "org.gnome.system.proxy.https", port));
+    ZV_TRY_VOID(write_server(ses, "http", port));
+    ZV_TRY_VOID(write_server(ses, "https", port));
     ZV_TRY_VOID(write_bypass(root.get()));
-    ZV_TRY_VOID(checked(g_settings_set_string(root.get(), "mode", "manual"), "mode"));
+    ZV_TRY_VOID(write_mode(root.get(), "manual"));
     g_settings_sync();
     return {};
   }
@@ -64,9 +64,9 @@ public:
   Status write_off() override {
     auto ses = session();
     ZV_TRY(auto root, ses.open(kRoot));
-    ZV_TRY_VOID(checked(g_settings_set_string(root.get(), "mode", "none"), "mode"));
-    ZV_TRY_VOID(write_server(ses, "org.gnome.system.proxy.http", 0));
-    ZV_TRY_VOID(write_server(ses, "org.gnome.system.proxy.https", 0));
+    ZV_TRY_VOID(write_mode(root.get(), "none"));
+    ZV_TRY_VOID(write_server(ses, "http", 0));
+    ZV_TRY_VOID(write_server(ses, "https", 0));
     ZV_TRY_VOID(write_bypass(root.get()));
     g_settings_sync();
     return {};
@@ -106,31 +106,44 @@ private:
     return out;
   }
 
-  static Status checked(gboolean ok, const char* key) {
-    if (!ok)
-      return fail(std::string("cannot write proxy setting ") + key);
+  // `name` is the value as the probe sees it; `write` stores it and answers whether GSettings took
+  // it.
+  template <class Write> Status write_value(const std::string& name, Write write) const {
+    if (probe_.before_write && !probe_.before_write(name))
+      return fail("cannot write proxy setting " + name + ": refused");
+    if (!write())
+      return fail("cannot write proxy setting " + name);
     return {};
   }
 
-  static Status write_server(const Session& ses, const char* schema_id, std::uint16_t port) {
-    ZV_TRY(auto s, ses.open(schema_id));
-    ZV_TRY_VOID(checked(g_settings_set_string(s.get(), "host", "127.0.0.1"), "host"));
-    ZV_TRY_VOID(checked(g_settings_set_int(s.get(), "port", port), "port"));
+  Status write_mode(GSettings* root, const char* mode) const {
+    return write_value("mode", [&] { return g_settings_set_string(root, "mode", mode); });
+  }
+
+  // `child` is "http" or "https", a child schema of the proxy root.
+  Status write_server(const Session& ses, const std::string& child, std::uint16_t port) const {
+    ZV_TRY(auto s, ses.open((std::string(kRoot) + "." + child).c_str()));
+    ZV_TRY_VOID(write_value(child + ".host",
+                            [&] { return g_settings_set_string(s.get(), "host", "127.0.0.1"); }));
+    ZV_TRY_VOID(
+        write_value(child + ".port", [&] { return g_settings_set_int(s.get(), "port", port); }));
     return {};
   }
 
-  static Status write_bypass(GSettings* root) {
-    return checked(g_settings_set_strv(root, "ignore-hosts", kBypass), "ignore-hosts");
+  Status write_bypass(GSettings* root) const {
+    return write_value("ignore-hosts",
+                       [&] { return g_settings_set_strv(root, "ignore-hosts", kBypass); });
   }
 
   std::optional<std::filesystem::path> keyfile_;
+  ProxyWriteProbe probe_;
 };
 
 } // namespace
 
 std::shared_ptr<SystemProxyStore>
-make_system_proxy_store(std::optional<std::filesystem::path> keyfile) {
-  return std::make_shared<GsettingsProxyStore>(std::move(keyfile));
+make_system_proxy_store(std::optional<std::filesystem::path> keyfile, ProxyWriteProbe probe) {
+  return std::make_shared<GsettingsProxyStore>(std::move(keyfile), std::move(probe));
 }
 
 } // namespace zelvik::platform

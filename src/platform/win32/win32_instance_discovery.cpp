@@ -1,5 +1,6 @@
-// The running primary instance on Windows: the owner of its hidden message window, found by the
-// window class and title formed from the application identifier.
+// The running primary instance on Windows: the owner of its message-only window, found by the
+// window class and title formed from the application identifier. FindWindowW never sees
+// message-only windows; FindWindowExW under HWND_MESSAGE does.
 #include "platform/win32/win32_shell_util.h"
 #include "platform/win32/win32_startup.h"
 
@@ -14,7 +15,7 @@ public:
     auto window_name = wide(single_instance_window_name(identifier));
     if (!class_name || !window_name)
       return std::nullopt;
-    HWND window = ::FindWindowW(class_name->c_str(), window_name->c_str());
+    HWND window = ::FindWindowExW(HWND_MESSAGE, nullptr, class_name->c_str(), window_name->c_str());
     if (!window)
       return std::nullopt;
     DWORD pid = 0;

@@ -1,6 +1,8 @@
 // The per-user Internet Settings proxy: ProxyEnable, ProxyServer and ProxyOverride under
-// HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings, written in that order and
-// followed by the two WinINet notifications so that running programs reload them.
+// HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings, followed by the two WinINet
+// notifications so that running programs reload them. Switching on writes the server and the
+// bypass list first and ProxyEnable last; switching off writes ProxyEnable first: a write failing
+// half-way never leaves a proxy on at a server we did not set.
 #include "platform/ip_address.h"
 #include "platform/system_proxy.h"
 #include "platform/win32/win32_shell_util.h"
@@ -74,38 +76,69 @@ Result<ProxyServerSetting> parse_server(std::string_view text) {
   return s;
 }
 
-Status set_dword(const Key& key, const wchar_t* name, DWORD value) {
-  LSTATUS rc = ::RegSetValueExW(key.get(), name, 0, REG_DWORD,
-                                reinterpret_cast<const BYTE*>(&value), sizeof value);
-  if (rc != ERROR_SUCCESS)
-    return fail(win32::error_text("write ProxyEnable", DWORD(rc)));
-  return {};
+// One value write, seen by the probe first.
+class Writer {
+public:
+  Writer(const Key& key, const ProxyWriteProbe& probe) : key_(key), probe_(probe) {}
+
+  Status dword(const wchar_t* name, DWORD value) const {
+    return set(name, REG_DWORD, &value, sizeof value);
+  }
+  Status text(const wchar_t* name, std::wstring_view value) const {
+    std::wstring z(value);
+    return set(name, REG_SZ, z.c_str(), DWORD((z.size() + 1) * sizeof(wchar_t)));
+  }
+
+private:
+  Status set(const wchar_t* name, DWORD type, const void* data, DWORD size) const {
+    std::string what = "write " + win32::narrow(name).value_or("value");
+    if (probe_.before_write && !probe_.before_write(win32::narrow(name).value_or("")))
+      return fail(win32::error_text(what.c_str(), ERROR_ACCESS_DENIED));
+    LSTATUS rc = ::RegSetValueExW(key_.get(), name, 0, type, static_cast<const BYTE*>(data), size);
+    if (rc != ERROR_SUCCESS)
+      return fail(win32::error_text(what.c_str(), DWORD(rc)));
+    return {};
+  }
+
+  const Key& key_;
+  const ProxyWriteProbe& probe_;
+};
+
+// The two notifications; their results are dropped, and only told to the probe.
+void notify(const ProxyWriteProbe& probe) {
+  BOOL changed = ::InternetSetOptionA(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
+  BOOL refreshed = ::InternetSetOptionA(nullptr, INTERNET_OPTION_REFRESH, nullptr, 0);
+  if (probe.notified) {
+    probe.notified("INTERNET_OPTION_SETTINGS_CHANGED", changed != FALSE);
+    probe.notified("INTERNET_OPTION_REFRESH", refreshed != FALSE);
+  }
 }
 
-Status set_string(const Key& key, const wchar_t* name, std::wstring_view value) {
-  std::wstring z(value);
-  LSTATUS rc =
-      ::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(z.c_str()),
-                       DWORD((z.size() + 1) * sizeof(wchar_t)));
-  if (rc != ERROR_SUCCESS)
-    return fail(win32::error_text("write proxy setting", DWORD(rc)));
-  return {};
-}
-
-// The three values in order; the first failing write ends it (earlier ones stay written). After
-// all three, the notifications, whose results are dropped.
-Status write_setting(bool enable, std::uint16_t port) {
+// The first failing write ends either operation (earlier values stay written).
+Status switch_on(const ProxyWriteProbe& probe, std::uint16_t port) {
   ZV_TRY(auto key, open_settings(KEY_SET_VALUE));
-  ZV_TRY_VOID(set_dword(key, L"ProxyEnable", enable ? 1 : 0));
-  ZV_TRY_VOID(set_string(key, L"ProxyServer", L"127.0.0.1:" + std::to_wstring(port)));
-  ZV_TRY_VOID(set_string(key, L"ProxyOverride", kBypass));
-  ::InternetSetOptionA(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
-  ::InternetSetOptionA(nullptr, INTERNET_OPTION_REFRESH, nullptr, 0);
+  Writer w(key, probe);
+  ZV_TRY_VOID(w.text(L"ProxyServer", L"127.0.0.1:" + std::to_wstring(port)));
+  ZV_TRY_VOID(w.text(L"ProxyOverride", kBypass));
+  ZV_TRY_VOID(w.dword(L"ProxyEnable", 1));
+  notify(probe);
+  return {};
+}
+
+Status switch_off(const ProxyWriteProbe& probe) {
+  ZV_TRY(auto key, open_settings(KEY_SET_VALUE));
+  Writer w(key, probe);
+  ZV_TRY_VOID(w.dword(L"ProxyEnable", 0));
+  ZV_TRY_VOID(w.text(L"ProxyServer", L"127.0.0.1:0"));
+  ZV_TRY_VOID(w.text(L"ProxyOverride", kBypass));
+  notify(probe);
   return {};
 }
 
 class InternetSettingsStore final : public SystemProxyStore {
 public:
+  explicit InternetSettingsStore(ProxyWriteProbe probe) : probe_(std::move(probe)) {}
+
   Result<bool> read_enabled() override {
     ZV_TRY(auto key, open_settings(KEY_READ));
     return read_enable(key);
@@ -123,15 +156,19 @@ public:
     return setting;
   }
 
-  Status write_on(std::uint16_t port) override { return write_setting(true, port); }
-  Status write_off() override { return write_setting(false, 0); }
+  Status write_on(std::uint16_t port) override { return switch_on(probe_, port); }
+  Status write_off() override { return switch_off(probe_); }
+
+private:
+  ProxyWriteProbe probe_;
 };
 
 } // namespace
 
 // The keyfile backend exists for the GSettings store only; Windows always uses the registry.
-std::shared_ptr<SystemProxyStore> make_system_proxy_store(std::optional<std::filesystem::path>) {
-  return std::make_shared<InternetSettingsStore>();
+std::shared_ptr<SystemProxyStore> make_system_proxy_store(std::optional<std::filesystem::path>,
+                                                          ProxyWriteProbe probe) {
+  return std::make_shared<InternetSettingsStore>(std::move(probe));
 }
 
 } // namespace zelvik::platform

@@ -1,7 +1,17 @@
+// Address text through the system's inet_pton / inet_ntop (Winsock's on Windows, which need no
+// start-up for these two).
 #include "platform/ip_address.h"
 
+#if defined(_WIN32)
+// clang-format off
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// clang-format on
+#else
 #include <arpa/inet.h>
+#endif
 #include <cstring>
+#include <string>
 
 namespace zelvik::platform {
 
