@@ -48,7 +48,7 @@ export default tseslint.config(
     },
   },
   {
-    files: ["e2e/**/*.ts", "*.config.{ts,js}"],
+    files: ["e2e/**/*.ts", "bench/**/*.{ts,mjs}", "*.config.{ts,js}"],
     languageOptions: { globals: globals.node },
   },
 );

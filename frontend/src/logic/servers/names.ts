@@ -5,6 +5,7 @@ const REGIONAL_Z = 0x1f1ff;
 const WHITE_FLAG = 0x1f3f3;
 const VARIATION_SELECTOR = 0xfe0f;
 const ZERO_WIDTH_JOINER = 0x200d;
+const WHITE_FLAG_TEXT = String.fromCodePoint(WHITE_FLAG);
 
 export interface NameFlag {
   /** The flag emoji (a regional-indicator pair), when the name carries one. */
@@ -44,16 +45,19 @@ export function flagEmoji(code: string): string {
  */
 export function flagFromName(name: string): NameFlag {
   const trimmed = name.trim();
-  const points = Array.from(trimmed, (ch) => ch.codePointAt(0) ?? 0);
-  const [first, second] = points;
+  // Regional indicators and the white flag lie outside the BMP: each takes two code units.
+  const first = trimmed.codePointAt(0);
+  const second = trimmed.codePointAt(2);
   if (isRegional(first) && isRegional(second)) {
     return {
-      flag: String.fromCodePoint(first, second),
+      flag: trimmed.slice(0, 4),
       countryCode: String.fromCharCode(97 + first - REGIONAL_A, 97 + second - REGIONAL_A),
-      rest: String.fromCodePoint(...points.slice(2)).trim(),
+      rest: trimmed.slice(4).trim(),
     };
   }
-  if (hasLoneWhiteFlag(points)) return { flag: flagEmoji('fm'), countryCode: 'fm', rest: trimmed };
+  if (trimmed.includes(WHITE_FLAG_TEXT) && hasLoneWhiteFlag(Array.from(trimmed, (ch) => ch.codePointAt(0) ?? 0))) {
+    return { flag: flagEmoji('fm'), countryCode: 'fm', rest: trimmed };
+  }
   return { rest: trimmed };
 }
 

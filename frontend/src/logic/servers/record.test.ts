@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { LINKS } from '../__fixtures__/links/corpus';
-import { entry } from '../__fixtures__/xray';
+import { entry, HOSTS } from '../__fixtures__/xray';
+import { buildRunConfig } from '../xray/runConfig';
 import type { JsonObject } from '../xray/json';
 import { identifierHash } from './identifierHash';
 import { serverFromLink, serverFromXrayJson, uniqueIds, type ServerRecord } from './record';
@@ -115,6 +116,16 @@ describe('serverFromLink', () => {
     expect(serverFromLink(LINKS['vlessPlaceholder'] ?? '')).toMatchObject({ placeholder: true });
     expect(serverFromLink('trojan://pw@nl.example.com:443#Нидерланды')).toMatchObject({ countryCode: 'nl', name: 'Нидерланды' });
     expect(serverFromLink('trojan://pw@x.example.com:443#🇺🇸')).toMatchObject({ name: '🇺🇸', flag: '🇺🇸' });
+  });
+
+  it('shares the fixed sections of every link configuration, frozen, so that building for one server changes no other', () => {
+    const [first, second] = [LINKS['vlessWsTls'], LINKS['trojanNoSni']].map((link) => serverFromLink(link ?? '') as ServerRecord);
+    const before = JSON.stringify(second?.config);
+    expect(first?.config['routing']).toBe(second?.config['routing']);
+    expect(Object.isFrozen((first?.config['inbounds'] as JsonObject[])[0]?.['sniffing'])).toBe(true);
+    const options = { socksPort: 20808, httpPort: 20809, mode: 'tun', tun: { platform: 'windows', blockDnsLeak: true, mtu: 1500 } } as const;
+    expect(buildRunConfig(first as ServerRecord, options, HOSTS).ok).toBe(true);
+    expect(JSON.stringify(second?.config)).toBe(before);
   });
 
   it('gives nothing for a link that does not parse', () => {

@@ -32,41 +32,56 @@ export interface ServerRecord {
   placeholder: boolean;
 }
 
-type Identity = Pick<ServerRecord, 'id' | 'name' | 'rawName' | 'countryCode' | 'flag'>;
-
 function nonEmptyText(value: unknown): string | undefined {
   const text = asString(value);
   return text !== undefined && text.trim() !== '' ? text : undefined;
 }
 
-/** Names, flag, country and id of a server. */
-function identity(rawName: string, protocol: string, address: string | undefined, port: number | undefined): Identity {
+/** What a record is made of; the optional fields are left out of the record when absent. */
+interface RecordParts {
+  rawName: string;
+  description?: string | undefined;
+  protocol: string;
+  outbound: JsonObject | undefined;
+  address: string | undefined;
+  port: number | undefined;
+  balanced: boolean;
+  source: ServerRecord['source'];
+  config: JsonObject;
+  link?: string | undefined;
+  placeholder: boolean;
+}
+
+/**
+ * A record with its names, flag, country and id. Built field by field in one order, so that all
+ * records share one shape (thousands of them are made per subscription).
+ */
+function makeRecord(parts: RecordParts): ServerRecord {
+  const { rawName, protocol, address, port } = parts;
   const { flag, countryCode, rest } = flagFromName(rawName);
   const country = countryCode ?? guessCountry(rawName);
-  return {
+  const record = {
     id: identifierHash(`${rawName}|${protocol}|${address}:${port}`),
     name: rest || rawName,
     rawName,
-    ...(country !== undefined ? { countryCode: country } : {}),
-    ...(flag !== undefined ? { flag } : {}),
-  };
-}
-
-/** `network`, `security`, `address` and `port` of the main outbound, leaving out absent ones. */
-function connectionFields(
-  outbound: JsonObject | undefined,
-  address: string | undefined,
-  port: number | undefined,
-): Pick<ServerRecord, 'network' | 'security' | 'address' | 'port'> {
-  const stream = asObject(outbound?.['streamSettings']);
+  } as ServerRecord;
+  if (country !== undefined) record.countryCode = country;
+  if (flag !== undefined) record.flag = flag;
+  if (parts.description !== undefined) record.description = parts.description;
+  record.protocol = protocol;
+  const stream = asObject(parts.outbound?.['streamSettings']);
   const network = asString(stream?.['network']);
   const security = asString(stream?.['security']);
-  return {
-    ...(network !== undefined ? { network } : {}),
-    ...(security !== undefined ? { security } : {}),
-    ...(address !== undefined ? { address } : {}),
-    ...(port !== undefined ? { port } : {}),
-  };
+  if (network !== undefined) record.network = network;
+  if (security !== undefined) record.security = security;
+  if (address !== undefined) record.address = address;
+  if (port !== undefined) record.port = port;
+  record.balanced = parts.balanced;
+  record.source = parts.source;
+  record.config = parts.config;
+  if (parts.link !== undefined) record.link = parts.link;
+  record.placeholder = parts.placeholder;
+  return record;
 }
 
 /**
@@ -82,16 +97,18 @@ export function serverFromXrayJson(entry: JsonObject, index: number): ServerReco
   const protocol = asString(main?.['protocol']) ?? 'unknown';
   const description = asString(meta?.['serverDescription']);
   const balancers = asObject(entry['routing'])?.['balancers'];
-  return {
-    ...identity(rawName, protocol, endpoint.address, port),
-    ...(description !== undefined ? { description } : {}),
+  return makeRecord({
+    rawName,
+    description,
     protocol,
-    ...connectionFields(main, endpoint.address, port),
+    outbound: main,
+    address: endpoint.address,
+    port,
     balanced: Array.isArray(balancers) && balancers.length > 0,
     source: 'xray-json',
     config: deepCopy(entry),
     placeholder: main === undefined || isPlaceholderOutbound(main, endpoint),
-  };
+  });
 }
 
 /** A server from a share link; undefined when the link does not parse. */
@@ -100,16 +117,18 @@ export function serverFromLink(link: string): ServerRecord | undefined {
   if (!parsed) return undefined;
   const { address, port, protocol, outbound } = parsed;
   const rawName = parsed.name || `${address}:${port}`;
-  return {
-    ...identity(rawName, protocol, address, port),
+  return makeRecord({
+    rawName,
     protocol,
-    ...connectionFields(outbound, address, port),
+    outbound,
+    address,
+    port,
     balanced: false,
     source: 'link',
-    config: { remarks: rawName, ...singleLinkConfig(outbound) },
+    config: singleLinkConfig(outbound, true, rawName),
     link,
     placeholder: isPlaceholderOutbound(outbound, { address, port }),
-  };
+  });
 }
 
 /** The same list with unique ids: the second record with an id gets `-1`, the third `-2`, ... */

@@ -62,7 +62,8 @@ export function ensureArray(parent: JsonObject, key: string): Json[] {
  */
 export function compact(fields: Record<string, Json | undefined>): JsonObject {
   const out: JsonObject = {};
-  for (const [key, value] of Object.entries(fields)) {
+  for (const key in fields) {
+    const value = fields[key];
     if (value === undefined || value === null || value === '') continue;
     if (Array.isArray(value) && value.length === 0) continue;
     out[key] = value;
