@@ -4,6 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { expect, test, type Page } from "@playwright/test";
+import { defaultSettings } from "../src/logic/state/settings";
 import { startDevHost, stopDevHost, type DevHost } from "./support/devhost";
 import { startServiceHost, type ServiceHost } from "./support/serviceHost";
 import { makeTestCa, type TestCa } from "./support/testCa";
@@ -117,7 +118,7 @@ test.describe("main road", () => {
     await expect(page.locator(".session time")).toHaveText(/^00:00:\d\d$/);
     // Traffic through the running core: one download through its SOCKS inbound. (Not a
     // synchronous call: the service host answering it runs in this process.)
-    await promisify(execFile)("curl", ["-sS", "-o", "/dev/null", "--cacert", ca.caFile, "--socks5-hostname", "127.0.0.1:10808", "https://127.0.0.1/abcdef123"]);
+    await promisify(execFile)("curl", ["-sS", "-o", "/dev/null", "--cacert", ca.caFile, "--socks5-hostname", `127.0.0.1:${defaultSettings().socksPort}`, "https://127.0.0.1/abcdef123"]);
     await expect(page.getByTestId("stat-download").locator(".hint")).not.toHaveText("0 Б", { timeout: 10_000 });
     await expect(page.getByTestId("stat-download").locator("strong")).toHaveText(/\/с$/);
   });

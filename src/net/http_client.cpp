@@ -368,19 +368,18 @@ http_request_all(const std::vector<HttpRequest>& requests, const RequestPolicy& 
 }
 
 struct KeepAliveClient::Impl {
+  explicit Impl(RequestPolicy p) : policy(std::move(p)) {}
   RequestPolicy policy;
   std::mutex m;
   EasyHandle idle;
 };
 
 KeepAliveClient::KeepAliveClient(RequestPolicy policy)
-    : impl_(new Impl{std::move(policy), {}, {}}) {
+    : impl_(std::make_unique<Impl>(std::move(policy))) {
   ensure_curl_global();
 }
 
-KeepAliveClient::~KeepAliveClient() {
-  delete impl_;
-}
+KeepAliveClient::~KeepAliveClient() = default;
 
 Result<HttpResponse, HttpError> KeepAliveClient::request(const HttpRequest& request) {
   EasyHandle easy;

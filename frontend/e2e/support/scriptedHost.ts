@@ -3,18 +3,23 @@ import { createServer, type IncomingMessage, type ServerResponse } from "node:ht
 import type { AddressInfo } from "node:net";
 import { extname, join, normalize, sep } from "node:path";
 import { WebSocketServer, type WebSocket } from "ws";
+import { contractProblem, type CommandName } from "../../src/bridge/manifest";
 
 // A stand-in for the dev host: serves a built page from 127.0.0.1 with the content security policy,
-// and answers the bridge at /bridge?token=<token> from a script, in the native wire format.
+// and answers the bridge at /bridge?token=<token> from a script, in the native wire format. A call
+// the command manifest does not allow (an unknown name, other argument keys) is answered as the
+// native side would refuse it and recorded in `violations`, so a page that drifts from the native
+// contract fails here, not only against the real host.
 
 export type Answer = { ok: boolean; value: unknown };
-export type BridgeScript = (cmd: string, args: Record<string, unknown>) => Answer | Promise<Answer>;
+export type BridgeScript = (cmd: CommandName | `plugin:${string}`, args: Record<string, unknown>) => Answer | Promise<Answer>;
 
 export interface ScriptedHost {
   // The page address with the bridge token.
   url: string;
   origin: string;
   calls: { cmd: string; args: Record<string, unknown> }[];
+  violations: string[];
   emit(event: string, payload: unknown): void;
   close(): Promise<void>;
 }
@@ -40,6 +45,7 @@ export async function startScriptedHost(options: {
   const token = options.token ?? "scripted-token";
   const script = options.script ?? notFound;
   const calls: ScriptedHost["calls"] = [];
+  const violations: string[] = [];
   const sockets = new Set<WebSocket>();
   let origin = "";
 
@@ -82,7 +88,11 @@ export async function startScriptedHost(options: {
           const msg = JSON.parse(String(data)) as { id: number; cmd: string; args?: Record<string, unknown> };
           const args = msg.args ?? {};
           calls.push({ cmd: msg.cmd, args });
-          const answer = await script(msg.cmd, args);
+          const problem = contractProblem(msg.cmd, msg.args);
+          if (problem) violations.push(problem);
+          const answer = problem
+            ? { ok: false, value: `invalid args for command ${msg.cmd}: ${problem}` }
+            : await script(msg.cmd as CommandName, args);
           ws.send(JSON.stringify({ id: msg.id, ok: answer.ok, value: answer.value ?? null }));
         })();
       });
@@ -97,6 +107,7 @@ export async function startScriptedHost(options: {
     url: `${origin}/index.html?token=${token}`,
     origin,
     calls,
+    violations,
     emit(event, payload) {
       for (const ws of sockets) ws.send(JSON.stringify({ event, payload }));
     },
@@ -105,6 +116,7 @@ export async function startScriptedHost(options: {
       await new Promise<void>((resolve) => wss.close(() => resolve()));
       http.closeAllConnections();
       await new Promise<void>((resolve) => http.close(() => resolve()));
+      if (violations.length) throw new Error(`the page broke the command contract:\n${violations.join("\n")}`);
     },
   };
 }

@@ -8,6 +8,17 @@ function isRecord(v: unknown): v is Record<string, unknown> {
 }
 
 // Any rejection as a record with a code; one without a code counts as "unknown".
+// A failure of the page's own, in the {code, message} form the native commands reject with.
+export class CommandFailure extends Error {
+  constructor(
+    readonly code: string,
+    message: string,
+  ) {
+    super(message);
+    this.name = "CommandFailure";
+  }
+}
+
 export function toCommandError(reason: unknown): CommandError {
   if (isRecord(reason) && typeof reason.code === "string") {
     return { code: reason.code, message: typeof reason.message === "string" ? reason.message : "" };

@@ -1,5 +1,6 @@
 import { isValidAppPath } from "../logic/xray/appPaths";
 import { latency, stringList, toCommandError } from "./answers";
+import type { CommandName } from "./manifest";
 import type { Bridge } from "./surface";
 import type {
   CoreStartArgs,
@@ -20,10 +21,10 @@ export type BridgeSource = () => Promise<Pick<Bridge, "invoke">>;
 // One wrapper per native command. Wrappers without arguments send none. Rejections carry the
 // native failure value unless a wrapper says otherwise.
 export function createCommands(bridge: BridgeSource) {
-  const call = async <T>(command: string, args?: Record<string, unknown>): Promise<T> =>
+  const call = async <T>(command: CommandName, args?: Record<string, unknown>): Promise<T> =>
     (await bridge()).invoke<T>(command, args);
   // For commands that fail with a {code, message} record: every rejection reads as one.
-  const recordCall = async <T>(command: string, args?: Record<string, unknown>): Promise<T> => {
+  const recordCall = async <T>(command: CommandName, args?: Record<string, unknown>): Promise<T> => {
     try {
       return await call<T>(command, args);
     } catch (reason) {
@@ -31,7 +32,7 @@ export function createCommands(bridge: BridgeSource) {
     }
   };
   // For commands whose failures the page does not act on.
-  const quietCall = async (command: string, args?: Record<string, unknown>): Promise<void> => {
+  const quietCall = async (command: CommandName, args?: Record<string, unknown>): Promise<void> => {
     try {
       await call(command, args);
     } catch {

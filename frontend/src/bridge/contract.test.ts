@@ -4,6 +4,7 @@ import { createPlugins } from "../framework/plugins";
 import { failure, ok, scriptedTransport, type Script } from "../test-support/scriptedTransport";
 import { createCommands, type Commands } from "./commands";
 import { createEvents } from "./events";
+import { COMMAND_NAMES, contractProblem } from "./manifest";
 import { createBridge, lazyShared, type Bridge, type PageWindow } from "./surface";
 
 interface Stack {
@@ -90,10 +91,16 @@ const wrappers: [string, (c: Commands) => Promise<unknown>, string, Record<strin
 ];
 
 describe("command wrappers", () => {
-  it("cover every command of the native table once", () => {
+  it("cover every command of the manifest, one wrapper each", () => {
     const s = stack();
-    expect(Object.keys(s.commands)).toHaveLength(36);
-    expect(new Set(wrappers.map(([, , command]) => command)).size).toBe(36);
+    expect(Object.keys(s.commands)).toHaveLength(COMMAND_NAMES.length);
+    expect(new Set(wrappers.map(([, , command]) => command))).toEqual(new Set(COMMAND_NAMES));
+  });
+
+  it.each(wrappers)("%s sends the keys the manifest gives its command", async (_name, run) => {
+    const s = stack();
+    await run(s.commands);
+    for (const { command, args } of s.invoked) expect(contractProblem(command, args)).toBeNull();
   });
 
   it.each(wrappers)("%s sends its command and arguments", async (_name, run, command, args) => {

@@ -1,4 +1,5 @@
 import type { CoreStatus } from "../bridge";
+import { CommandFailure } from "../bridge/answers";
 import type { ServerRecord } from "../logic/servers";
 import { buildRunConfig, type TunPlatform } from "../logic/xray";
 import { CHOOSE_APPS, CONNECT_FAILURES, CONNECT_WARNINGS, connectFailureCode } from "./connectTexts";
@@ -29,8 +30,9 @@ export function connectionSlice(ctx: Ctx): Pick<
   const startCore = async (server: ServerRecord | null, force: boolean): Promise<CoreStatus> => {
     const { settings, device, zapretProfile } = ctx.get();
     if (settings.mode === "dpi") return deps.commands.zapretStart(zapretProfile);
+    if (!server) throw new CommandFailure("unknown", "no server is selected");
     const built = buildRunConfig(
-      server!,
+      server,
       {
         socksPort: settings.socksPort,
         httpPort: settings.socksPort + 1,
@@ -46,7 +48,7 @@ export function connectionSlice(ctx: Ctx): Pick<
       },
       deps.config.routingHosts,
     );
-    if (!built.ok) throw { code: "unknown", message: built.error };
+    if (!built.ok) throw new CommandFailure("unknown", built.error);
     return deps.commands.coreStart({
       config: JSON.stringify(built.value),
       socksPort: settings.socksPort,

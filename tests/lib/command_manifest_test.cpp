@@ -1,0 +1,75 @@
+// The command table against the manifest the page is built and tested with
+// (frontend/src/bridge/manifest.json): the same names, and each command reads exactly the argument
+// keys the manifest gives it.
+#include "framework/application.h"
+#include "framework/commands.h"
+#include "lib/assembly.h"
+#include "lib/command_table.h"
+#include "lib/shell_events.h"
+#include "update/updates_record.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace zelvik;
+namespace fs = std::filesystem;
+
+namespace {
+
+Json manifest() {
+  std::ifstream in(fs::path(ZELVIK_SOURCE_DIR) / "frontend" / "src" / "bridge" / "manifest.json");
+  return Json::parse(in, nullptr, false);
+}
+
+// Commands the page already calls whose native side has not landed in this tree yet.
+const std::set<std::string> kNotYetNative = {
+    "local_health",    "set_presence",    "updater_check", "updater_download",
+    "updater_enabled", "updater_install", "zapret_profiles", "zapret_start"};
+
+TEST(CommandManifest, TheTableHoldsExactlyTheManifestsCommands) {
+  const Json m = manifest();
+  ASSERT_TRUE(m.is_object() && m["commands"].is_object());
+  std::set<std::string> listed;
+  for (const auto& [name, args] : m["commands"].items())
+    if (!kNotYetNative.contains(name))
+      listed.insert(name);
+  const auto names = lib::build_command_table().names();
+  const std::set<std::string> native(names.begin(), names.end());
+  EXPECT_EQ(native, listed);
+}
+
+// Every key of the example is read (leaving it out is refused naming that key) and no other key
+// is required (the whole example passes the argument checks). The bodies never run.
+TEST(CommandManifest, EachCommandReadsTheManifestsKeys) {
+  fw::Runtime runtime(1, 1);
+  fw::Application app(fw::AppConfig{}, fw::AppPaths{}, runtime);
+  lib::assemble(app, lib::AssemblyOptions{.gui = false, .shell = nullptr});
+  app.manage(std::make_shared<lib::TrayHandles>());
+  app.manage(std::make_shared<update::Updates>());
+  const auto table = lib::build_command_table();
+  for (const auto& [name, example] : manifest()["commands"].items()) {
+    const auto* spec = table.find(name);
+    if (!spec)
+      continue; // the names test reports it
+    SCOPED_TRACE(name);
+    auto prepare = [&](const Json& args) {
+      return spec->prepare(fw::CommandInput(app, args, name, "main"));
+    };
+    auto whole = prepare(example);
+    if (!whole) {
+      EXPECT_EQ(whole.error().find("invalid args"), std::string::npos) << whole.error();
+    }
+    for (const auto& [key, value] : example.items()) {
+      Json without = example;
+      without.erase(key);
+      auto r = prepare(without);
+      ASSERT_FALSE(r) << "the command does not read `" << key << "`";
+      EXPECT_NE(r.error().find("`" + key + "`"), std::string::npos) << r.error();
+    }
+  }
+}
+
+} // namespace
