@@ -25,9 +25,8 @@ Json manifest() {
 }
 
 // Commands the page already calls whose native side has not landed in this tree yet.
-const std::set<std::string> kNotYetNative = {
-    "local_health",    "set_presence",    "updater_check", "updater_download",
-    "updater_enabled", "updater_install", "zapret_profiles", "zapret_start"};
+const std::set<std::string> kNotYetNative = {"local_health", "set_presence", "zapret_profiles",
+                                              "zapret_start"};
 
 TEST(CommandManifest, TheTableHoldsExactlyTheManifestsCommands) {
   const Json m = manifest();
@@ -48,13 +47,17 @@ TEST(CommandManifest, EachCommandReadsTheManifestsKeys) {
   fw::Application app(fw::AppConfig{}, fw::AppPaths{}, runtime);
   lib::assemble(app, lib::AssemblyOptions{.gui = false, .shell = nullptr});
   app.manage(std::make_shared<lib::TrayHandles>());
-  app.manage(std::make_shared<update::Updates>());
+  app.manage(std::make_shared<update::Updates>(false));
   const auto table = lib::build_command_table();
-  for (const auto& [name, example] : manifest()["commands"].items()) {
+  const Json m = manifest();
+  ASSERT_TRUE(m.is_object() && m["commands"].is_object());
+  int checked = 0;
+  for (const auto& [name, example] : m["commands"].items()) {
     const auto* spec = table.find(name);
     if (!spec)
       continue; // the names test reports it
     SCOPED_TRACE(name);
+    ++checked;
     auto prepare = [&](const Json& args) {
       return spec->prepare(fw::CommandInput(app, args, name, "main"));
     };
@@ -70,6 +73,7 @@ TEST(CommandManifest, EachCommandReadsTheManifestsKeys) {
       EXPECT_NE(r.error().find("`" + key + "`"), std::string::npos) << r.error();
     }
   }
+  EXPECT_EQ(checked, int(table.names().size())); // every native command was looked at
 }
 
 } // namespace

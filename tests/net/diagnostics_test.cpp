@@ -138,10 +138,12 @@ TEST_F(ServiceServers, DiagnosticsRoutes) {
 
 TEST_F(ServiceServers, AStalledCheckIsFalseWithoutHoldingBackTheOthers) {
   server.on("/generate_204", Reply{204});
-  server.on("/api/v10/gateway", Reply{200, {}, "", 3000ms});
+  server.on("/api/v10/gateway", Reply{200, {}, "", 4000ms});
   server.on("/", Reply{200});
+  // The others must answer within the limit even on a busy machine; only the stalled one is
+  // about the limit.
   RequestPolicy shrunk = direct;
-  shrunk.timeout = 300ms;
+  shrunk.timeout = 1500ms;
   const auto flags = check_services(test_hosts(), shrunk);
   EXPECT_EQ(flags, (std::array<bool, 7>{true, false, true, true, true, true, true}));
 }
