@@ -3,6 +3,7 @@
 //
 //   zelvik-devhost [--port N] [--data-dir DIR] [--resources-dir DIR] [--ca-file FILE]
 //                  [--connect-to HOST:PORT:127.0.0.1:PORT]... [--updater-key BASE64] [--open-hint]
+//                  [--telegram-upstream-port N]
 //
 // The first line on standard output is the page URL with its bridge token; everything else goes to
 // standard error. Without --data-dir the application data lives in a fresh private folder under the
@@ -12,6 +13,8 @@
 // certificate check keep the configured name). --updater-key replaces the build's updater public
 // key, so that tests can sign packages with a key made at test time; the updater still runs only
 // in an installed copy (the install marker beside the program).
+// --telegram-upstream-port makes the relay reach its (test profile: loopback) data centres on that
+// port instead of 443.
 // Window commands act on a headless window that only keeps its state; links the page asks to open
 // are written to standard error, never opened.
 // The program serves until SIGINT or SIGTERM (exit 0) or until the application asks to exit.
@@ -55,11 +58,13 @@ struct Options {
   std::vector<std::string> connect_to;
   std::optional<std::string> updater_key;
   bool open_hint = false;
+  std::uint16_t telegram_upstream_port = 0;
 };
 
 constexpr const char* usage =
     "usage: zelvik-devhost [--port N] [--data-dir DIR] [--resources-dir DIR] [--ca-file FILE] "
-    "[--connect-to HOST:PORT:127.0.0.1:PORT]... [--updater-key BASE64] [--open-hint]\n";
+    "[--connect-to HOST:PORT:127.0.0.1:PORT]... [--updater-key BASE64] [--open-hint] "
+    "[--telegram-upstream-port N]\n";
 
 Result<Options> parse_options(const std::vector<std::string>& args) {
   Options o;
@@ -70,13 +75,18 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
         return fail(a + " needs a value");
       return args[++i];
     };
-    if (a == "--port") {
+    auto port_value = [&]() -> Result<std::uint16_t> {
       ZV_TRY(auto text, value());
       unsigned port = 0;
       auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
       if (ec != std::errc() || end != text.data() + text.size() || port > 65535)
-        return fail("--port wants a number from 0 to 65535, not " + text);
-      o.port = static_cast<std::uint16_t>(port);
+        return fail(a + " wants a number from 0 to 65535, not " + text);
+      return static_cast<std::uint16_t>(port);
+    };
+    if (a == "--port") {
+      ZV_TRY(o.port, port_value());
+    } else if (a == "--telegram-upstream-port") {
+      ZV_TRY(o.telegram_upstream_port, port_value());
     } else if (a == "--data-dir") {
       ZV_TRY(auto dir, value());
       o.data_dir = fs::absolute(dir);
@@ -183,7 +193,9 @@ int serve(const Options& options, const std::vector<std::string>& args) {
       net->connect_to = options.connect_to;
       app.manage(std::move(net));
     }
-    lib::assemble(app, {.gui = false, .shell = nullptr});
+    lib::assemble(app, {.gui = false,
+                        .shell = nullptr,
+                        .telegram_upstream_port = options.telegram_upstream_port});
     lib::updater_step(app, app.state<platform::ShellPlatform>());
     fw::register_window_commands(app);
     fw::register_opener_command(app.bridge(), opener);

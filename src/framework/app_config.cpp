@@ -1,5 +1,7 @@
 #include "framework/app_config.h"
 
+#include <charconv>
+
 namespace zelvik::fw {
 
 namespace {
@@ -62,6 +64,16 @@ Result<AppConfig> parse_app_config(std::string_view json_text) {
   if (auto t = j.find("telegram"); t != j.end() && t->is_object()) {
     c.telegram_link_host = str(*t, "linkHost");
     c.telegram_ws_domain_suffix = str(*t, "wsDomainSuffix");
+    c.telegram_ws_fallback_address = str(*t, "wsFallbackAddress");
+    c.telegram_ws_host_address = str(*t, "wsHostAddress");
+    if (auto d = t->find("dataCentres"); d != t->end() && d->is_object()) {
+      for (const auto& [number, address] : d->items()) {
+        int n = 0;
+        const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+        if (ec == std::errc() && end == number.data() + number.size() && address.is_string())
+          c.telegram_dc_addresses[n] = address.get<std::string>();
+      }
+    }
   }
   if (auto b = j.find("bot"); b != j.end() && b->is_object()) {
     c.bot_link = str(*b, "link");

@@ -5,6 +5,7 @@
 #include "util/result.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct AppConfig {
   std::string presence_host;
   std::string zapret_url, zapret_sha256, zapret_media_domain;
   std::string telegram_link_host, telegram_ws_domain_suffix;
+  // The relay's plain TCP addresses by data-centre number, its WebSocket fallback address, and
+  // (test profiles only) one address every WebSocket host name is reached at without a lookup.
+  std::map<int, std::string> telegram_dc_addresses;
+  std::string telegram_ws_fallback_address, telegram_ws_host_address;
   std::string bot_link, bot_referral_link, bot_subscription_link;
   Json raw; // the whole document, for the page-visible parts
 };

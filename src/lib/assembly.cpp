@@ -24,7 +24,7 @@ void assemble(fw::Application& app, const AssemblyOptions& options) {
   app.manage(std::make_shared<core::NetworkTransition>()); // 2.
   app.manage(std::make_shared<fw::Flags>());               // 3.
   // 4. Presence: registered here when the presence report lands.
-  auto relay = std::make_shared<telegram::Relay>(app.runtime(), telegram::relay_environment(app, core));
+  auto relay = std::make_shared<telegram::Relay>(app.runtime(), telegram::relay_environment(app, core, options.telegram_upstream_port));
   core->set_relay_sink(relay->route()); // the engine's route publishes now reach the relay
   app.manage(relay); // 5.
   app.manage(std::make_shared<compact::Compact>()); // 6.

@@ -4,6 +4,7 @@
 // both answer the page with the same logic.
 #include "framework/application.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace zelvik::platform {
@@ -16,6 +17,9 @@ struct AssemblyOptions {
   bool gui = true; // false in the dev host: no tray, no desktop integration
   // The shell's system pieces; null: the headless ones (no tray, no desktop files).
   std::shared_ptr<platform::ShellPlatform> shell;
+  // The port the relay reaches Telegram's hosts on; 0: 443. The dev host's tests stand in local
+  // data centres on another port.
+  std::uint16_t telegram_upstream_port = 0;
 };
 
 // Registers the managed state in order and installs the dispatcher on the application's bridge.

@@ -8,7 +8,8 @@
 
 namespace zelvik::telegram {
 
-RelayEnvironment relay_environment(fw::Application& app, std::shared_ptr<core::CoreManager> core) {
+RelayEnvironment relay_environment(fw::Application& app, std::shared_ptr<core::CoreManager> core,
+                                   std::uint16_t upstream_port) {
   RelayEnvironment env;
   fw::Application* a = &app; // the application owns the relay and outlives it
   env.data_dir = [a]() -> std::optional<std::filesystem::path> {
@@ -31,7 +32,22 @@ RelayEnvironment relay_environment(fw::Application& app, std::shared_ptr<core::C
     return c ? c->active_proxy() : std::nullopt;
   };
   auto upstream = std::make_shared<UpstreamConfig>();
-  upstream->ws_suffix = app.config().telegram_ws_domain_suffix;
+  const fw::AppConfig& config = app.config();
+  upstream->ws_suffix = config.telegram_ws_domain_suffix;
+  for (auto& dc : upstream->data_centres)
+    if (auto it = config.telegram_dc_addresses.find(dc.number);
+        it != config.telegram_dc_addresses.end())
+      dc.tcp_address = it->second;
+  if (!config.telegram_ws_fallback_address.empty())
+    upstream->ws_fallback = config.telegram_ws_fallback_address;
+  boost::system::error_code ec;
+  const auto pinned = boost::asio::ip::make_address(config.telegram_ws_host_address, ec);
+  if (!config.telegram_ws_host_address.empty() && !ec)
+    upstream->resolve = [pinned](const std::string&) {
+      return std::vector<boost::asio::ip::address>{pinned};
+    };
+  if (upstream_port != 0)
+    upstream->port = upstream_port;
   // A host that stands test servers in for the outside (the dev host's --ca-file) trusts their CA
   // here too; the client never sets one and keeps the built-in roots.
   if (!app.paths().ca_file.empty()) {

@@ -6,6 +6,8 @@
 
 namespace zelvik::telegram {
 
-RelayEnvironment relay_environment(fw::Application& app, std::shared_ptr<core::CoreManager> core);
+// `upstream_port` 0 keeps Telegram's port 443; a dev host may name another for local stand-ins.
+RelayEnvironment relay_environment(fw::Application& app, std::shared_ptr<core::CoreManager> core,
+                                   std::uint16_t upstream_port = 0);
 
 } // namespace zelvik::telegram
