@@ -86,6 +86,15 @@ test.describe("the page through the real native dispatcher", () => {
     expect(existsSync(join(dataDir, "state.json"))).toBe(false);
   });
 
+  test("a build without a real core answers core_missing when asked to connect", async ({ page }) => {
+    await openPage(page);
+    const config = JSON.stringify({ inbounds: [], outbounds: [{ protocol: "freedom" }] });
+    expect(await invokeInPage(page, "core_start", { config, socksPort: 10808, mode: "proxy", systemProxy: false, skipCheck: true })).toEqual({
+      ok: false,
+      value: { code: "core_missing", message: "Отсутствуют компоненты VPN. Переустановите приложение." },
+    });
+  });
+
   test("window commands act on the dev host's headless window", async ({ page }) => {
     await openPage(page);
     expect(await invokeInPage(page, "plugin:window|hide")).toEqual({ ok: true, value: null });

@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { expect, test, type Page } from "@playwright/test";
 import { defaultSettings } from "../src/logic/state/settings";
-import { startDevHost, stopDevHost, type DevHost } from "./support/devhost";
+import { standInCore, startDevHost, stopDevHost, type DevHost } from "./support/devhost";
 import { startServiceHost, type ServiceHost } from "./support/serviceHost";
 import { makeTestCa, type TestCa } from "./support/testCa";
 
@@ -53,7 +53,7 @@ async function openClient(page: Page) {
   const resources = join(dataDir, "resources");
   mkdirSync(resources);
   for (const name of ["geoip.dat", "geosite.dat"]) writeFileSync(join(resources, name), "");
-  host = await startDevHost(program!, ["--data-dir", dataDir, "--resources-dir", resources, "--ca-file", ca.caFile]);
+  host = await startDevHost(program!, ["--data-dir", dataDir, "--resources-dir", resources, "--ca-file", ca.caFile, "--core", standInCore(program!)]);
   await page.goto(host.url);
   await expect(page.getByTestId("splash")).toHaveCount(0);
 }
@@ -134,7 +134,7 @@ test.describe("main road", () => {
     const pid = Number(readFileSync(join(dataDir, "runtime", "core.pid"), "utf8").trim());
     process.kill(pid, "SIGKILL");
     await expect(status(page)).toHaveText("Ошибка подключения", { timeout: 10_000 });
-    await expect(page.locator("p.status-error").filter({ visible: true }).first()).toHaveText("Ядро неожиданно остановилось");
+    await expect(page.locator("p.status-message").filter({ visible: true }).first()).toHaveText("Ядро неожиданно остановилось");
   });
 
   test("after a reload the profile and the settings are read back from the stored state", async () => {

@@ -141,6 +141,74 @@ test("a wide window turns the home page into a dashboard with the server list an
   await screenshot(page, "dashboard-ru-1800x900");
 });
 
+test("a failed connection keeps the whole frame: it fills the window at both sizes, in both languages", async ({ page }) => {
+  await start({ overrides: { core_start: () => ({ ok: false, value: { code: "spawn_failed", message: "Не удалось запустить ядро" } }) } });
+  await open(page);
+  await importOnHome(page);
+  const frameFills = async (size: { width: number; height: number }) => {
+    await page.setViewportSize(size);
+    await expect(async () => {
+      const frame = (await page.locator(".frame").boundingBox())!;
+      expect(frame).toEqual({ x: 0, y: 0, width: size.width, height: size.height });
+    }).toPass();
+  };
+  await connect(page).click();
+  await expect(page.getByTestId("status")).toHaveText("Ошибка подключения");
+  await expect(page.locator(".frame")).toHaveAttribute("data-status", "error");
+  for (const [lang, names] of [
+    ["ru", ["Главная", "Серверы", "Настройки"]],
+    ["en", ["Home", "Servers", "Settings"]],
+  ] as const) {
+    if (lang === "en") {
+      await switchLanguage(page, "en");
+      await connect(page).click();
+      await expect(page.getByTestId("status")).toHaveText("Connection failed");
+    }
+    for (const size of [{ width: 1040, height: 680 }, { width: 900, height: 600 }]) {
+      await frameFills(size);
+      // The names of the pages stay, and only the status line is in the error colour.
+      for (const name of names) await expect(nav(page, new RegExp(name))).toBeVisible();
+      const sidebar = (await page.locator(".sidebar").boundingBox())!;
+      expect(sidebar.height).toBeGreaterThan(size.height / 2);
+      const colours = await page.evaluate(() => ({
+        frame: getComputedStyle(document.querySelector(".frame")!).color,
+        message: getComputedStyle(document.querySelector(".status-message")!).color,
+      }));
+      expect(colours.frame).not.toBe(colours.message);
+      await screenshot(page, `home-error-${lang}-${size.width}x${size.height}`);
+    }
+  }
+});
+
+test("an error message keeps its icon and closes with its own labelled button, from the keyboard too", async ({ page }) => {
+  await start();
+  await open(page, { width: 900, height: 600 });
+  const input = page.getByRole("textbox", { name: "https://127.0.0.1/…" });
+  for (let i = 0; i < 2; i++) {
+    await input.fill("https://elsewhere.example/sub/abcdef123");
+    await input.press("Enter");
+  }
+  const toasts = page.getByRole("alert");
+  await expect(toasts).toHaveCount(2);
+  const first = toasts.first();
+  // The text wraps; the icon keeps its size.
+  const text = (await first.locator(".toast-text").boundingBox())!;
+  expect(text.height).toBeGreaterThan(24);
+  const icon = (await first.locator(".toast-icon").boundingBox())!;
+  expect([icon.width, icon.height]).toEqual([16, 16]);
+  await screenshot(page, "toast-error-ru");
+
+  const close = first.getByRole("button", { name: "Закрыть" });
+  await close.click();
+  await expect(toasts).toHaveCount(1);
+  // The remaining one, reached with Tab and closed with Enter.
+  const last = toasts.first().getByRole("button", { name: "Закрыть" });
+  for (let i = 0; i < 40 && !(await last.evaluate((el) => el === document.activeElement)); i++) await page.keyboard.press("Tab");
+  await expect(last).toBeFocused();
+  await page.keyboard.press("Enter");
+  await expect(toasts).toHaveCount(0);
+});
+
 test("compact and back: the window call comes first, the layout follows, a failure keeps the layout", async ({ page }) => {
   let refuse = false;
   await start({ overrides: { set_compact: () => (refuse ? { ok: false, value: null } : ok()) } });
@@ -221,7 +289,8 @@ test("every control of the frame is reached with Tab and shows where the focus i
   await open(page);
   await importOnHome(page);
   const reached: string[] = [];
-  for (let i = 0; i < 14; i++) {
+  // The message of the import has its own close button, one more stop on the way.
+  for (let i = 0; i < 16; i++) {
     await page.keyboard.press("Tab");
     const focus = await page.evaluate(() => {
       const el = document.activeElement as HTMLElement | null;

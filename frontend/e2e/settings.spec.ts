@@ -200,6 +200,13 @@ test("a device other than Windows has no application routes, DNS leak, Zapret or
   expect(await english.evaluate((el) => getComputedStyle(el).boxShadow)).not.toBe("none");
   await page.getByText("Components and licenses").click();
   await page.getByText("Manrope — The Manrope Project Authors").scrollIntoViewIfNeeded();
+  // Each notice is headed by its component and the people who wrote it.
+  await expect(page.locator(".licenses h3")).toHaveText([
+    "Zapret — bol-van; WinDivert — basil00",
+    "Telegram WebSocket proxy — the Zelvik VPN developers",
+    "Manrope — The Manrope Project Authors",
+    "Twemoji Country Flags — TalkJS; Twemoji — Twitter, Inc and other contributors",
+  ]);
   await screenshot(page, "settings-about-en");
   await english.focus();
   await page.keyboard.press("ArrowLeft");

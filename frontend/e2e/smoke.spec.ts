@@ -42,3 +42,21 @@ test("the product bundle carries no development stand-in", () => {
   expect(bundles.length).toBeGreaterThan(0);
   for (const name of bundles) expect(readFileSync(`${assets}/${name}`, "utf8"), name).not.toContain("zelvik-dev-backend");
 });
+
+test("the first thing drawn in the root is already set in the bundled Manrope", async ({ page }) => {
+  // Noted the moment the page first puts anything into its root element.
+  await page.addInitScript(() => {
+    const w = window as unknown as { __firstRender?: { latin: boolean; cyrillic: boolean } };
+    new MutationObserver((_, observer) => {
+      if (w.__firstRender || !document.getElementById("root")?.firstChild) return;
+      w.__firstRender = {
+        latin: document.fonts.check('16px "Manrope Variable"', "Zelvik"),
+        cyrillic: document.fonts.check('16px "Manrope Variable"', "Подключено"),
+      };
+      observer.disconnect();
+    }).observe(document, { childList: true, subtree: true });
+  });
+  await page.goto(host.url);
+  await expect(page.getByRole("navigation")).toBeVisible();
+  expect(await page.evaluate(() => (window as unknown as { __firstRender?: unknown }).__firstRender)).toEqual({ latin: true, cyrillic: true });
+});

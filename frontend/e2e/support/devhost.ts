@@ -1,4 +1,5 @@
 import { spawn, type ChildProcess } from "node:child_process";
+import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { test as base } from "@playwright/test";
 
@@ -9,6 +10,12 @@ import { test as base } from "@playwright/test";
 export interface DevHost {
   url: string;
   process: ChildProcess;
+}
+
+// The tests' stand-in core, handed to the dev host with --core: env ZELVIK_STAND_IN_CORE, else where
+// the build puts it beside the dev host (tests/stand-in-core/zelvik-core).
+export function standInCore(program: string): string {
+  return process.env.ZELVIK_STAND_IN_CORE ?? join(dirname(program), "tests", "stand-in-core", "zelvik-core");
 }
 
 // `onStderr` receives the dev host's standard error (links it was asked to open, among others);

@@ -48,7 +48,7 @@ export function Frame() {
   }
   const glow = errorGlow({ status: s.status, onHome, error: s.storedError, errorSeenElsewhere: seenElsewhere });
   return (
-    <div className={`frame status-${s.status}`} data-compact={compact || undefined} data-error-glow={glow || undefined}>
+    <div className="frame" data-status={s.status} data-compact={compact || undefined} data-error-glow={glow || undefined}>
       <TitleBar
         compact={compact}
         changing={changing}
@@ -157,7 +157,7 @@ function Overlays() {
           onDismiss={s.dismissDeviceLimit}
         />
       )}
-      <Toasts toasts={s.shownToasts}>
+      <Toasts toasts={s.shownToasts} closeLabel={s.t("close")} onClose={(id) => s.dismissToast(Number(id))}>
         {s.updateBanner && (
           <UpdateCard
             update={s.updateBanner}

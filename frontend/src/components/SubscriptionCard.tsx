@@ -1,7 +1,9 @@
 import { buildConfig } from "../config/build";
 import { dayWord, formatBytes, formatDate } from "../i18n";
 import { daysLeft, usageLevel } from "../logic/subscription";
-import { daysNumber, offerButtons, poolRows, SUB_STATE_KEYS, trafficBar } from "../logic/ui/subCard";
+import { cardUsage, daysNumber, offerButtons, poolRows, SUB_STATE_KEYS, trafficBar, type OfferButton } from "../logic/ui/subCard";
+import type { Usage } from "../logic/subscription/types";
+import { useOpenSupport } from "../pages/services";
 import { useStore } from "../store";
 import { useSecondTicker } from "./hooks";
 import { Icon } from "./icons";
@@ -11,12 +13,17 @@ export function SubscriptionCard() {
   const s = useStore((st) => st);
   const { t } = s;
   const lang = s.settings.lang;
-  const usage = s.usage;
-  const pools = s.profile?.meta.pools;
   const now = useSecondTicker(false);
+  // Every figure below comes from the state the pill shows.
+  const usage = cardUsage(s.profile, s.subState, now);
+  const pools = usage ? s.profile?.meta.pools : undefined;
   const days = usage ? daysLeft(usage, now) : null;
-  const link = (kind: "bot" | "subscription") => (kind === "bot" ? buildConfig.bot.link : buildConfig.bot.subscriptionLink);
-  const buttons = offerButtons(s.subState, s.offerRenew, s.offerTopUp);
+  const openSupport = useOpenSupport();
+  const open = (button: OfferButton) => {
+    if (button.link === "support") openSupport();
+    else s.openUrl(button.link === "bot" ? buildConfig.bot.link : buildConfig.bot.subscriptionLink);
+  };
+  const buttons = offerButtons(s.subState, usage ? s.offerRenew : false, usage ? s.offerTopUp : false);
   return (
     <section className="sub-card" aria-label={t("sub_title")}>
       <div className="sub-card-head">
@@ -55,19 +62,19 @@ export function SubscriptionCard() {
               </div>
             ))
           ) : (
-            <TrafficLine />
+            <TrafficLine usage={usage} />
           )}
         </>
       )}
       <div className="sub-actions">
-        <button type="button" className="btn small primary" onClick={() => s.openUrl(link(buttons[0]!.link))}>
+        <button type="button" className="btn small primary" onClick={() => open(buttons[0]!)}>
           {t(buttons[0]!.key)}
         </button>
         <button type="button" className="icon-btn" title={t("sub_refresh")} aria-label={t("sub_refresh")} disabled={!s.profile || s.refreshing} onClick={() => void s.refresh()}>
           <Icon name="refresh" className={s.refreshing ? "spin" : undefined} />
         </button>
         {buttons[1] && (
-          <button type="button" className="btn small ghost" onClick={() => s.openUrl(link(buttons[1]!.link))}>
+          <button type="button" className="btn small ghost" onClick={() => open(buttons[1]!)}>
             {t(buttons[1].key)}
           </button>
         )}
@@ -76,11 +83,9 @@ export function SubscriptionCard() {
   );
 }
 
-function TrafficLine() {
-  const usage = useStore((s) => s.usage);
+function TrafficLine({ usage }: { usage: Usage }) {
   const t = useStore((s) => s.t);
   const lang = useStore((s) => s.settings.lang);
-  if (!usage) return null;
   const used = usage.upload + usage.download;
   const bar = trafficBar(usage, usageLevel(usage));
   return (

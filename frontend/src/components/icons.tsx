@@ -31,6 +31,12 @@ const PATHS = {
   chevron: <path d="m6 9 6 6 6-6" />,
   copy: <path d="M9 9h11v11H9V9Zm-4 6H4V4h11v1" />,
   close: <path d="M6 6l12 12M18 6 6 18" />,
+  alert: (
+    <>
+      <circle cx="12" cy="12" r="9" />
+      <path d="M12 7.5v5.5M12 16.5v.01" />
+    </>
+  ),
   minus: <path d="M5 12h14" />,
   square: <rect x="5" y="5" width="14" height="14" rx="1.5" />,
   check: <path d="m5 12.5 4.5 4.5L19 7.5" />,

@@ -17,5 +17,9 @@ export function toastSlice(ctx: Ctx) {
         kind === "error" ? ERROR_TOAST_MS : TOAST_MS,
       );
     },
+    // The close button of a message: it goes at once (its timer later finds nothing to remove).
+    dismissToast(id: number) {
+      ctx.set({ toasts: ctx.get().toasts.filter((t) => t.id !== id) });
+    },
   };
 }

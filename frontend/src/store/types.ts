@@ -119,6 +119,7 @@ export interface Actions {
   reloadZapretProfiles(): Promise<void>;
   setTun(tun: TunSupport | null): void;
   toast(kind: ToastKind, text: TextSource): void;
+  dismissToast(id: number): void;
   openUrl(url: string): void;
   setReferralDismissed(value: boolean): void;
   // Saves the update snooze and the sent expiry keys with the rest of the state.

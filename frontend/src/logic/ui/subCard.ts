@@ -1,6 +1,6 @@
 // The sidebar's subscription card, from the usage and the offers. Pure.
-import type { Pools, Usage } from "../subscription/types";
-import type { SubState, UsageLevel } from "../subscription/subState";
+import type { Pools, Profile, Usage } from "../subscription/types";
+import { subscriptionState, type SubState, type UsageLevel } from "../subscription/subState";
 
 export const SUB_STATE_KEYS: Record<SubState, string> = {
   active: "sub_active",
@@ -39,13 +39,24 @@ export function trafficBar(usage: Usage, level: UsageLevel | null): { width: num
   return { width: Math.max(2, Math.min(100, (used / usage.total) * 100)), faded: false, level };
 }
 
-// The card's main button and, when both offers apply, the other one.
-export type OfferButton = { key: "buy" | "topup" | "renew_short"; link: "bot" | "subscription" };
+// The usage figures the card shows beside its pill: only those that tell the same state. After a
+// refresh the service refused (expired, blocked, traffic used up) the stored usage is from before
+// and would contradict the pill ("Expired" beside "∞"), so the card shows none.
+export function cardUsage(profile: Profile | null, state: SubState, now: number): Usage | null {
+  const usage = profile?.meta.usage;
+  if (!usage) return null;
+  return subscriptionState(profile, null, now) === state ? usage : null;
+}
+
+// The card's main button and, when both offers apply, the other one. A blocked subscription is not
+// renewed: its button leads to support.
+export type OfferButton = { key: "buy" | "topup" | "renew_short" | "support"; link: "bot" | "subscription" | "support" };
 export function offerButtons(state: SubState, renew: boolean, topUp: boolean): OfferButton[] {
   const buy: OfferButton = { key: "buy", link: "bot" };
   const top: OfferButton = { key: "topup", link: "bot" };
   const ren: OfferButton = { key: "renew_short", link: "subscription" };
   if (state === "none") return [buy];
+  if (state === "blocked") return [{ key: "support", link: "support" }];
   if (state === "traffic_exhausted" || (topUp && !renew)) return [top];
   return renew && topUp ? [ren, top] : [ren];
 }

@@ -3,6 +3,9 @@ import { adminBarVisible, connectDisabled, errorGlow, homeBody, unreachableActio
 import { particle } from "./particles";
 import { latencyView, pingClass, serverSubtitle } from "./ping";
 import { placePopup } from "./popup";
+import { cardUsage, offerButtons } from "./subCard";
+import type { ServerRecord } from "../servers";
+import type { Profile, Usage } from "../subscription/types";
 import { emptyTypeahead, typeahead } from "./typeahead";
 
 describe("latency and server lines", () => {
@@ -120,4 +123,28 @@ describe("frame visibility", () => {
     ["tun_unreachable", 1, { other: false, anyway: true }],
     ["port_busy", 3, { other: false, anyway: false }],
   ] as const)("after %s with %i servers", (code, n, actions) => expect(unreachableActions(code, n)).toEqual(actions));
+});
+
+describe("subscription card", () => {
+  const now = Date.UTC(2026, 0, 10);
+  const in20Days = Math.floor(now / 1000) + 20 * 86_400 + 3600;
+  const profile = (usage?: Usage): Profile => ({ id: "p", url: "https://127.0.0.1/sub/x", meta: usage ? { usage } : {}, servers: [{} as ServerRecord], updatedAt: now });
+  const unlimited: Usage = { upload: 0, download: 10, total: 0, expire: null };
+  const twentyDays: Usage = { upload: 0, download: 10, total: 1000, expire: in20Days };
+
+  it.each([
+    // pill state, usage: the figures shown
+    ["active", twentyDays, twentyDays],
+    ["expired", unlimited, null], // a refused refresh: "Expired" never beside "∞"
+    ["blocked", twentyDays, null], // "Disabled" never beside "20 days"
+    ["traffic_exhausted", twentyDays, null],
+    ["expired", { ...twentyDays, expire: Math.floor(now / 1000) - 60 }, { ...twentyDays, expire: Math.floor(now / 1000) - 60 }],
+  ] as const)("state %s shows figures only when the usage tells the same state", (state, usage, shown) => {
+    expect(cardUsage(profile(usage), state, now)).toEqual(shown);
+  });
+
+  it("offers support, not renewal, for a blocked subscription", () => {
+    expect(offerButtons("blocked", true, true)).toEqual([{ key: "support", link: "support" }]);
+    expect(offerButtons("expired", false, false)).toEqual([{ key: "renew_short", link: "subscription" }]);
+  });
 });

@@ -14,7 +14,8 @@ export function ConnectButton({ effects }: { effects: boolean }) {
       <button
         ref={ref}
         type="button"
-        className={`connect-button status-${s.status}`}
+        className="connect-button"
+        data-status={s.status}
         aria-label={label}
         disabled={disabled}
         data-testid="connect-button"

@@ -27,7 +27,7 @@ export function StatusBlock() {
           {s.t("session")} <time>{sessionTimer(Math.max(0, Math.floor((now - s.connectedAt) / 1000)))}</time>
         </p>
       )}
-      {error && !hideNeedAdmin && <p className="status-error">{error.message}</p>}
+      {error && !hideNeedAdmin && <p className="status-message">{error.message}</p>}
       {(actions.other || actions.anyway) && (
         <div className="status-actions">
           {actions.other && (

@@ -11,9 +11,9 @@ export const NOTICES: readonly Notice[] = [
       "The Zapret package is distributed under the MIT License: permission is hereby granted, free of charge, to any person obtaining a copy of this software, to deal in the Software without restriction, subject to including the copyright notice and this permission notice in all copies. WinDivert is distributed under the GNU Lesser General Public License version 3 (or, at your option, the GNU General Public License version 2). THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND.",
   },
   {
-    heading: "Telegram WebSocket proxy — its authors",
+    heading: "Telegram WebSocket proxy — the Zelvik VPN developers",
     text:
-      "The local Telegram WebSocket proxy is distributed under the MIT License: the above copyright notice and this permission notice shall be included in all copies or substantial portions of the Software. THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND.",
+      "The local Telegram WebSocket proxy is written by the Zelvik VPN developers as part of the client and is distributed under the MIT License: the above copyright notice and this permission notice shall be included in all copies or substantial portions of the Software. THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND.",
   },
   {
     heading: "Manrope — The Manrope Project Authors",
