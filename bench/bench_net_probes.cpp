@@ -2,6 +2,7 @@
 // probe_config runs in parallel with the stand-in core (wall time, cores left behind).
 #include "core/probes.h"
 #include "support/child_processes.h"
+#include "support/engine_rig.h"
 #include "support/proxy_servers.h"
 #include "support/scripted_http_server.h"
 
@@ -79,7 +80,7 @@ void parallel() {
   fs::create_directories(dir);
   core::ProbeLaunch launch;
   launch.launcher = launcher.get();
-  launch.executable = fs::path(ZELVIK_BINARY_DIR) / "binaries" / "zelvik-core";
+  launch.executable = test::stand_in_core();
   launch.assets = dir;
   std::printf("\nprobe_config in parallel (stand-in core, one thread per probe)\n");
   std::printf("%6s %10s %10s %8s %8s\n", "N", "wall ms", "answered", "figures", "left");

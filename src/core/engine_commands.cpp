@@ -152,6 +152,7 @@ void register_engine_commands(fw::CommandTable& table) {
 }
 
 std::shared_ptr<CoreManager> make_core_manager(fw::Application& app,
+                                               std::optional<fs::path> core_executable,
                                                std::optional<fs::path> dev_assets) {
   CoreEnvironment env;
   const auto& paths = app.paths();
@@ -169,8 +170,11 @@ std::shared_ptr<CoreManager> make_core_manager(fw::Application& app,
   std::shared_ptr<platform::Elevation> elevation = platform::make_system_elevation();
   env.is_elevated = [elevation] { return elevation->is_elevated(); };
   env.tun_device_present = [] { return platform::tun_device_present(); };
-  env.core_executable = core_executable_path(
-      paths.executable.empty() ? std::nullopt : std::optional<fs::path>(paths.executable));
+  env.core_executable =
+      core_executable ? core_executable
+                      : core_executable_path(paths.executable.empty()
+                                                 ? std::nullopt
+                                                 : std::optional<fs::path>(paths.executable));
   env.assets =
       assets_dir(paths.resources.empty() ? std::nullopt : std::optional<fs::path>(paths.resources),
                  dev_assets);

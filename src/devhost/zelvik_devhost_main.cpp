@@ -3,7 +3,7 @@
 //
 //   zelvik-devhost [--port N] [--data-dir DIR] [--resources-dir DIR] [--ca-file FILE]
 //                  [--connect-to HOST:PORT:127.0.0.1:PORT]... [--updater-key BASE64] [--open-hint]
-//                  [--telegram-upstream-port N]
+//                  [--telegram-upstream-port N] [--core FILE] [--help]
 //
 // The first line on standard output is the page URL with its bridge token; everything else goes to
 // standard error. Without --data-dir the application data lives in a fresh private folder under the
@@ -14,7 +14,8 @@
 // key, so that tests can sign packages with a key made at test time; the updater still runs only
 // in an installed copy (the install marker beside the program).
 // --telegram-upstream-port makes the relay reach its (test profile: loopback) data centres on that
-// port instead of 443.
+// port instead of 443. --core names the proxy core to run (the tests' stand-in); without it the
+// core is looked for beside the program, as the client looks for its own.
 // Window commands act on a headless window that only keeps its state; links the page asks to open
 // are written to standard error, never opened.
 // The program serves until SIGINT or SIGTERM (exit 0) or until the application asks to exit.
@@ -57,14 +58,31 @@ struct Options {
   std::optional<fs::path> ca_file;
   std::vector<std::string> connect_to;
   std::optional<std::string> updater_key;
+  std::optional<fs::path> core;
   bool open_hint = false;
+  bool help = false;
   std::uint16_t telegram_upstream_port = 0;
 };
 
 constexpr const char* usage =
-    "usage: zelvik-devhost [--port N] [--data-dir DIR] [--resources-dir DIR] [--ca-file FILE] "
-    "[--connect-to HOST:PORT:127.0.0.1:PORT]... [--updater-key BASE64] [--open-hint] "
-    "[--telegram-upstream-port N]\n";
+    "usage: zelvik-devhost [--port N] [--data-dir DIR] [--resources-dir DIR] [--ca-file FILE]\n"
+    "                      [--connect-to HOST:PORT:127.0.0.1:PORT]... [--updater-key BASE64]\n"
+    "                      [--telegram-upstream-port N] [--core FILE] [--open-hint] [--help]\n";
+
+constexpr const char* help_text =
+    "Serves the client's page and its command bridge to a browser on 127.0.0.1.\n"
+    "The first line on standard output is the page URL with its bridge token.\n"
+    "\n"
+    "  --port N             port to listen on (0, the default, picks a free one)\n"
+    "  --data-dir DIR       application data (default: a fresh temporary folder, removed at exit)\n"
+    "  --resources-dir DIR  rule files and other resources (default: resources/ beside the program)\n"
+    "  --ca-file FILE       a CA bundle trusted instead of the system's roots\n"
+    "  --connect-to H:P:127.0.0.1:Q  send requests for H:P to a local server (repeatable)\n"
+    "  --updater-key BASE64 the updater's public key in place of the build's\n"
+    "  --telegram-upstream-port N  the port the relay reaches its data centres on (not 443)\n"
+    "  --core FILE          the proxy core to run (default: zelvik-core beside the program)\n"
+    "  --open-hint          say on standard error how to open the page\n"
+    "  --help               print this text and exit\n";
 
 Result<Options> parse_options(const std::vector<std::string>& args) {
   Options o;
@@ -74,6 +92,13 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
       if (i + 1 >= args.size())
         return fail(a + " needs a value");
       return args[++i];
+    };
+    auto file_value = [&]() -> Result<fs::path> {
+      ZV_TRY(auto file, value());
+      std::error_code ec;
+      if (!fs::is_regular_file(file, ec))
+        return fail(a + " is not a readable file: " + file);
+      return fs::absolute(file);
     };
     auto port_value = [&]() -> Result<std::uint16_t> {
       ZV_TRY(auto text, value());
@@ -94,11 +119,9 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
       ZV_TRY(auto dir, value());
       o.resources_dir = fs::absolute(dir);
     } else if (a == "--ca-file") {
-      ZV_TRY(auto file, value());
-      std::error_code ec;
-      if (!fs::is_regular_file(file, ec))
-        return fail("--ca-file is not a readable file: " + file);
-      o.ca_file = fs::absolute(file);
+      ZV_TRY(o.ca_file, file_value());
+    } else if (a == "--core") {
+      ZV_TRY(o.core, file_value());
     } else if (a == "--connect-to") {
       ZV_TRY(auto entry, value());
       if (!entry.ends_with(":127.0.0.1:" + entry.substr(entry.rfind(':') + 1)))
@@ -109,6 +132,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
       o.updater_key = key;
     } else if (a == "--open-hint") {
       o.open_hint = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
     } else {
       return fail("unknown option " + a);
     }
@@ -195,7 +220,8 @@ int serve(const Options& options, const std::vector<std::string>& args) {
     }
     lib::assemble(app, {.gui = false,
                         .shell = nullptr,
-                        .telegram_upstream_port = options.telegram_upstream_port});
+                        .telegram_upstream_port = options.telegram_upstream_port,
+                        .core_executable = options.core});
     lib::updater_step(app, app.state<platform::ShellPlatform>());
     fw::register_window_commands(app);
     fw::register_opener_command(app.bridge(), opener);
@@ -243,6 +269,10 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr, "zelvik-devhost: %s\n%s", options.error().c_str(), usage);
     return 2;
+  }
+  if (options->help) {
+    std::printf("%s\n%s", usage, help_text);
+    return 0;
   }
   return serve(*options, args);
 }

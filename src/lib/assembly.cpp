@@ -19,7 +19,7 @@ namespace zelvik::lib {
 
 void assemble(fw::Application& app, const AssemblyOptions& options) {
   // Managed state, registered once each in this order; each area fills its own slot.
-  auto core = core::make_core_manager(app);
+  auto core = core::make_core_manager(app, options.core_executable);
   app.manage(core);                                        // 1.
   app.manage(std::make_shared<core::NetworkTransition>()); // 2.
   app.manage(std::make_shared<fw::Flags>());               // 3.

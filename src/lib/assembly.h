@@ -5,7 +5,9 @@
 #include "framework/application.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace zelvik::platform {
 struct ShellPlatform;
@@ -20,6 +22,8 @@ struct AssemblyOptions {
   // The port the relay reaches Telegram's hosts on; 0: 443. The dev host's tests stand in local
   // data centres on another port.
   std::uint16_t telegram_upstream_port = 0;
+  // The proxy core to run; empty: the one beside the executable (the dev host's --core sets it).
+  std::optional<std::filesystem::path> core_executable;
 };
 
 // Registers the managed state in order and installs the dispatcher on the application's bridge.

@@ -10,6 +10,30 @@
 //      the requested code is the process's exit code.
 #include "lib/gtk/gtk_client.h"
 
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+constexpr const char* usage =
+    "usage: zelvik-vpn [--minimized] [rirezudiz://add/...]\n"
+    "\n"
+    "Zelvik VPN: imports the service's subscription, probes its servers and connects through the\n"
+    "proxy core (zelvik-core beside this program, or in its binaries/ folder).\n"
+    "\n"
+    "  --minimized          start in the tray, without showing the window\n"
+    "  rirezudiz://add/...  a subscription link to import (handed to the running client, if any)\n"
+    "  --help               print this text and exit\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+  }
   return zelvik::lib::run_gtk_client(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "core/probes.h"
 #include "support/child_processes.h"
+#include "support/engine_rig.h"
 #include "support/proxy_servers.h"
 #include "support/scripted_http_server.h"
 #include "support/eventually.h"
@@ -152,7 +153,7 @@ struct FakeCoreProbe : ProbeServers {
   fs::path dir;
   void SetUp() override {
     launch.launcher = launcher.get();
-    launch.executable = fs::path(ZELVIK_BINARY_DIR) / "binaries" / "zelvik-core";
+    launch.executable = test::stand_in_core();
     dir = fs::temp_directory_path() / ("zelvik-probe-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     launch.assets = dir;

@@ -45,7 +45,7 @@ TEST(CommandManifest, TheTableHoldsExactlyTheManifestsCommands) {
 TEST(CommandManifest, EachCommandReadsTheManifestsKeys) {
   fw::Runtime runtime(1, 1);
   fw::Application app(fw::AppConfig{}, fw::AppPaths{}, runtime);
-  lib::assemble(app, lib::AssemblyOptions{.gui = false, .shell = nullptr});
+  lib::assemble(app, lib::AssemblyOptions{.gui = false, .shell = nullptr, .telegram_upstream_port = 0, .core_executable = std::nullopt});
   app.manage(std::make_shared<lib::TrayHandles>());
   app.manage(std::make_shared<update::Updates>(false));
   const auto table = lib::build_command_table();

@@ -53,7 +53,7 @@ TEST(NetworkTransition, StartsUnlockedAndAdmitsOneHolder) {
 TEST(Assembly, RegistersTheShellRecordsInTheirPlaces) {
   fw::Runtime runtime(1, 1);
   fw::Application app(fw::AppConfig{}, fw::AppPaths{}, runtime);
-  assemble(app, AssemblyOptions{.gui = false, .shell = nullptr});
+  assemble(app, AssemblyOptions{.gui = false, .shell = nullptr, .telegram_upstream_port = 0, .core_executable = std::nullopt});
   // The whole list, in order: the engine's and the shell's records first, then each area's, then
   // the shell's system pieces and plug-ins.
   const std::vector<std::string> expected = {

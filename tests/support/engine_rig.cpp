@@ -9,9 +9,7 @@
 namespace zelvik::test {
 
 std::filesystem::path stand_in_core() {
-  // Test programs live in <build>/tests; the stand-in core in <build>/binaries.
-  auto exe = std::filesystem::read_symlink("/proc/self/exe");
-  return exe.parent_path().parent_path() / "binaries" / "zelvik-core";
+  return ZELVIK_STAND_IN_CORE; // set by the stand-in's build (tests/support/fakecore)
 }
 
 std::uint16_t free_port_block() {

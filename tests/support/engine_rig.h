@@ -19,7 +19,7 @@
 
 namespace zelvik::test {
 
-// The stand-in core built beside the tests.
+// The stand-in core of the tests (built in tests/stand-in-core of the build folder).
 std::filesystem::path stand_in_core();
 
 // A free loopback port p for which p+1 and p+5 are free too (SOCKS, HTTP, metrics).

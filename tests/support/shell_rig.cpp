@@ -32,7 +32,7 @@ ShellRig::ShellRig(std::vector<std::string> args, bool with_tray) {
   shell->desktop = desktop;
   shell->exit_bound = std::chrono::milliseconds(5000);
   app->set_window(window);
-  lib::assemble(*app, {.gui = with_tray, .shell = shell});
+  lib::assemble(*app, {.gui = with_tray, .shell = shell, .telegram_upstream_port = 0, .core_executable = std::nullopt});
   app->mark_running();
 }
 

@@ -152,7 +152,7 @@ int run_gtk_client(int argc, char** argv, const GtkClientHooks& hooks) {
       std::fprintf(stderr, "zelvik-vpn: no XDG_RUNTIME_DIR; not guarding against a second start\n");
     }
 
-    assemble(app, {.gui = true, .shell = desktop_shell(*config, *paths)});
+    assemble(app, {.gui = true, .shell = desktop_shell(*config, *paths), .telegram_upstream_port = 0, .core_executable = std::nullopt});
     fw::register_window_commands(app);
     auto opener = app.services()->opener;
     fw::register_opener_command(app.bridge(), opener);
