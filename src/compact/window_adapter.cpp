@@ -58,19 +58,15 @@ public:
     return {};
   }
   Status set_size(Size size) override {
-    ZV_TRY(auto g, geometry());
     ZV_TRY(const double s, scale());
-    g.width = to_logical(size.width, s);
-    g.height = to_logical(size.height, s);
-    w_->set_geometry(g);
+    const int width = to_logical(size.width, s), height = to_logical(size.height, s);
+    w_->set_size(width, height);
+    asked_size_ = fw::Geometry{0, 0, width, height};
     return {};
   }
   Status set_position(Position p) override {
-    ZV_TRY(auto g, geometry());
     ZV_TRY(const double s, scale());
-    g.x = to_logical(p.x, s);
-    g.y = to_logical(p.y, s);
-    w_->set_geometry(g);
+    w_->set_position(to_logical(p.x, s), to_logical(p.y, s));
     return {};
   }
   Status set_maximizable(bool maximizable) override {
@@ -85,10 +81,14 @@ public:
     auto m = w_->current_monitor();
     if (!m)
       return fail("the window is on no monitor");
-    ZV_TRY(auto g, geometry());
-    g.x = m->x + (m->width - g.width) / 2;
-    g.y = m->y + (m->height - g.height) / 2;
-    w_->set_geometry(g);
+    // The size just asked for, when there is one: the window may not report it yet.
+    fw::Geometry g;
+    if (asked_size_) {
+      g = *asked_size_;
+    } else {
+      ZV_TRY(g, geometry());
+    }
+    w_->set_position(m->x + (m->width - g.width) / 2, m->y + (m->height - g.height) / 2);
     return {};
   }
 
@@ -112,6 +112,7 @@ private:
   }
 
   std::shared_ptr<fw::Window> w_;
+  std::optional<fw::Geometry> asked_size_; // the last set_size of this run, in logical pixels
 };
 
 } // namespace

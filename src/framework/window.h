@@ -36,6 +36,21 @@ public:
   // Geometry in logical pixels; compact mode saves and restores it.
   virtual std::optional<Geometry> geometry() const = 0;
   virtual void set_geometry(const Geometry& g) = 0;
+  // Moves or resizes only. A window system that answers its geometry late (the GTK window reports
+  // a new size once the X server has configured it) must not have a stale size or place sent
+  // back with the other half; these default to set_geometry with the rest as last seen.
+  virtual void set_position(int x, int y) {
+    Geometry g = geometry().value_or(Geometry{});
+    g.x = x;
+    g.y = y;
+    set_geometry(g);
+  }
+  virtual void set_size(int width, int height) {
+    Geometry g = geometry().value_or(Geometry{});
+    g.width = width;
+    g.height = height;
+    set_geometry(g);
+  }
   virtual void set_min_size(int width, int height) = 0;
   virtual void set_resizable(bool resizable) = 0;
   virtual void set_always_on_top(bool on_top) = 0;

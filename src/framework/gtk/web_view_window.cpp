@@ -476,6 +476,24 @@ void WebViewWindow::set_geometry(const Geometry& g) {
     refresh(c);
   });
 }
+void WebViewWindow::set_position(int x, int y) {
+  on_ui(core_, [x, y](Core& c) {
+    if (!c.window)
+      return;
+    gtk_window_move(GTK_WINDOW(c.window), x, y);
+    refresh(c);
+  });
+}
+void WebViewWindow::set_size(int width, int height) {
+  on_ui(core_, [width, height](Core& c) {
+    if (!c.window)
+      return;
+    // A window that is not resizable keeps its default size, so both are set.
+    gtk_window_set_default_size(GTK_WINDOW(c.window), width, height);
+    gtk_window_resize(GTK_WINDOW(c.window), width, height);
+    refresh(c);
+  });
+}
 void WebViewWindow::set_min_size(int width, int height) {
   on_ui(core_, [width, height](Core& c) {
     if (c.window)

@@ -61,6 +61,8 @@ public:
   bool is_maximized() const override;
   std::optional<Geometry> geometry() const override;
   void set_geometry(const Geometry& g) override;
+  void set_position(int x, int y) override;
+  void set_size(int width, int height) override;
   void set_min_size(int width, int height) override;
   void set_resizable(bool resizable) override;
   void set_always_on_top(bool on_top) override;

@@ -19,6 +19,7 @@
 #include "platform/instance_channel.h"
 #include "platform/linux/gtk/gtk_dialogs.h"
 #include "platform/linux/gtk/gtk_shell.h"
+#include "platform/linux/session_bus.h"
 #include "platform/opener.h"
 #include "platform/process.h"
 #include "platform/services.h"
@@ -98,6 +99,8 @@ int run_gtk_client(int argc, char** argv, const GtkClientHooks& hooks) {
     return {};
   });
 
+  // Before GTK and the desktop libraries look for a session bus: none is ever started for us.
+  platform::settle_session_bus("zelvik-vpn");
   const bool have_display = gtk_init_check(&argc, &argv);
   {
     auto elevation = platform::make_system_elevation();
