@@ -18,7 +18,11 @@ configure: $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Set-up (quick when everything is there), then only the client is built and started.
+run:
+	scripts/bootstrap
+	$(MAKE) configure
+	cmake --build $(BUILD) -j $(JOBS) --target zelvik-vpn
 	$(BUILD)/zelvik-vpn
 
 # The client under a private X server, saved to $(BUILD)/screenshot.png.
