@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 ZELVIK_WERROR ?= OFF
 WERROR_FLAG = -DZELVIK_WERROR=$(ZELVIK_WERROR)
 
-.PHONY: all configure build run dev screenshot test test-native test-page test-e2e sanitize bench clean
+.PHONY: all configure build run demo dev screenshot test test-native test-page test-e2e sanitize bench clean
 
 all: build
 
@@ -24,6 +24,13 @@ run:
 	$(MAKE) configure
 	cmake --build $(BUILD) -j $(JOBS) --target zelvik-vpn
 	$(BUILD)/zelvik-vpn
+
+# The client on the test profile against a local service and the stand-in core (scripts/demo).
+demo:
+	scripts/bootstrap
+	$(MAKE) configure
+	cmake --build $(BUILD) -j $(JOBS) --target zelvik_demo_client zelvik_fakecore
+	BUILD=$(BUILD) scripts/demo
 
 # The client under a private X server, saved to $(BUILD)/screenshot.png.
 screenshot: build

@@ -124,6 +124,7 @@ int run_gtk_client(int argc, char** argv, const GtkClientHooks& hooks) {
     auto paths = app_paths(config->identifier);
     if (!paths)
       build_failed(paths.error());
+    paths->ca_file = hooks.ca_file;
     fw::Application app(*config, *paths, runtime);
     app.set_services(platform::system_services(config->identifier, paths->data));
     app.args = args;

@@ -6,6 +6,7 @@
 #include "framework/application.h"
 #include "framework/gtk/web_view_window.h"
 
+#include <filesystem>
 #include <functional>
 
 namespace zelvik::lib {
@@ -13,6 +14,9 @@ namespace zelvik::lib {
 struct GtkClientHooks {
   // Runs on the GTK thread once the set-up has run, before the loop starts. Test builds only.
   std::function<void(fw::Application&, fw::gtk::WebViewWindow&)> after_setup;
+  // A CA bundle the HTTP client trusts instead of the system's roots (AppPaths::ca_file), for a
+  // test build against local TLS servers. Test builds only; empty in the client.
+  std::filesystem::path ca_file;
 };
 
 int run_gtk_client(int argc, char** argv, const GtkClientHooks& hooks = {});
