@@ -1,6 +1,7 @@
 #include "core/core_launch.h"
 
 #include "framework/json.h"
+#include "framework/page_json.h"
 
 namespace zelvik::core {
 
@@ -56,8 +57,11 @@ spawn_core(platform::ProcessLauncher& launcher, const platform::ProcessSpec& spe
 }
 
 std::optional<std::string> strip_direct_inbound(std::string_view config) {
-  Json doc = Json::parse(config, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("inbounds") ||
+  auto parsed = fw::parse_page_json(config);
+  if (!parsed)
+    return std::nullopt;
+  Json& doc = *parsed;
+  if (!doc.is_object() || !doc.contains("inbounds") ||
       !doc["inbounds"].is_array())
     return std::nullopt;
   auto is_direct = [](const Json& in) {

@@ -3,6 +3,7 @@
 #include "core/core_launch.h"
 #include "core/core_start.h"
 #include "core/network_transition.h"
+#include "framework/page_json.h"
 #include "platform/elevation.h"
 
 #include <chrono>
@@ -107,6 +108,8 @@ void register_engine_commands(fw::CommandTable& table) {
              [](const CommandInput& in) -> Result<Body> {
                StartRequest r;
                ZV_TRY(r.config, in.text("config"));
+               if (fw::parse_bounded(r.config).too_deep)
+                 return fail(in.invalid_argument("config", fw::too_deep_reason()));
                ZV_TRY(r.socks_port, in.u16("socksPort"));
                ZV_TRY(auto mode, in.text("mode"));
                auto parsed = parse_start_mode(mode);

@@ -1,6 +1,7 @@
 #include "core/tun_prepare.h"
 
 #include "framework/json.h"
+#include "framework/page_json.h"
 
 #include <map>
 #include <mutex>
@@ -111,7 +112,8 @@ PreparedTun prepare_tun_config(std::string_view config, bool skip_check,
   }
 
   // (A) server hosts.
-  doc = Json::parse(config, nullptr, false);
+  auto parsed = fw::parse_page_json(config);
+  doc = parsed ? std::move(*parsed) : Json(Json::value_t::discarded);
   bool usable =
       !doc.is_discarded() && doc.is_object() && doc.contains("dns") && doc["dns"].is_object();
   if (usable) {

@@ -1,6 +1,7 @@
 #include "core/tun_settings.h"
 
 #include "framework/json.h"
+#include "framework/page_json.h"
 
 namespace zelvik::core {
 namespace {
@@ -16,9 +17,10 @@ constexpr const char* kIpv6Probes[] = {"2001:db8::1", "2a00:1450::1"};
 } // namespace
 
 Result<TunSettings> read_tun_settings(std::string_view config) {
-  Json doc = Json::parse(config, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object())
+  auto parsed = fw::parse_page_json(config);
+  if (!parsed || !parsed->is_object())
     return fail("configuration is not a JSON object");
+  const Json& doc = *parsed;
   auto inbounds = doc.find("inbounds");
   if (inbounds == doc.end() || !inbounds->is_array())
     return fail("no inbounds");

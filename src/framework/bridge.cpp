@@ -1,5 +1,7 @@
 #include "framework/bridge.h"
 
+#include "framework/page_json.h"
+
 #include <cstdio>
 
 namespace zelvik::fw {
@@ -18,7 +20,10 @@ bool ReplyChannel::answer(bool ok, const OJson& value) {
 }
 
 Result<PageMessage> parse_page_message(std::string_view text) {
-  Json j = Json::parse(text, nullptr, false);
+  // An oversized message is read only for its id and name: nothing below the top level is kept.
+  const bool oversized = text.size() > kMaxPageMessageBytes;
+  BoundedJson parsed = parse_bounded(text, oversized ? 1 : kMaxPageJsonDepth);
+  Json& j = parsed.value;
   if (j.is_discarded() || !j.is_object())
     return fail("bridge message is not a JSON object");
   auto id = j.find("id");
@@ -28,6 +33,18 @@ Result<PageMessage> parse_page_message(std::string_view text) {
   PageMessage m;
   m.id = id->get<std::uint64_t>();
   m.cmd = cmd->get<std::string>();
+  if (oversized) {
+    m.refusal = invalid_argument_failure(m.cmd, "args",
+                                         "the message is larger than " +
+                                             std::to_string(kMaxPageMessageBytes) + " bytes");
+    return m;
+  }
+  if (parsed.too_deep) {
+    const auto& at = parsed.deep_path;
+    std::string key = at.size() >= 2 && at[0] == "args" && !at[1].empty() ? at[1] : "args";
+    m.refusal = invalid_argument_failure(m.cmd, key, too_deep_reason());
+    return m;
+  }
   if (auto a = j.find("args"); a != j.end() && !a->is_null()) {
     if (!a->is_object())
       return fail("bridge message args is not an object");
@@ -53,6 +70,12 @@ std::string event_message(std::string_view event, const OJson& payload) {
 
 std::string not_found_failure(std::string_view name) {
   return "command " + std::string(name) + " not found";
+}
+
+std::string invalid_argument_failure(std::string_view command, std::string_view key,
+                                     std::string_view why) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: " + std::string(why);
 }
 
 std::string abnormal_end_failure(std::string_view name) {
@@ -111,6 +134,10 @@ void Bridge::handle_message(std::string_view text, const std::string& window,
   auto id = msg->id;
   call.reply = std::make_shared<ReplyChannel>(
       [id, send = std::move(send)](bool ok, const OJson& v) { send(reply_message(id, ok, v)); });
+  if (msg->refusal) {
+    call.reply->err(OJson(*msg->refusal));
+    return;
+  }
   route(std::move(call));
 }
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,20 @@ struct Call {
   std::shared_ptr<ReplyChannel> reply;
 };
 
+// The largest message a page may send, on every transport.
+inline constexpr std::size_t kMaxPageMessageBytes = 1024 * 1024;
+
 struct PageMessage {
   std::uint64_t id = 0;
   std::string cmd;
   Json args = Json::object();
+  // Set when the arguments are refused before anything reads them (nested deeper than
+  // kMaxPageJsonDepth, or a message over kMaxPageMessageBytes): the call is answered with this
+  // invalid-argument failure and never reaches its command.
+  std::optional<std::string> refusal;
 };
 
+// The message's id, name and arguments; a text that is not a call (no id to answer) is a failure.
 Result<PageMessage> parse_page_message(std::string_view text);
 std::string reply_message(std::uint64_t id, bool ok, const OJson& value);
 std::string event_message(std::string_view event, const OJson& payload);
@@ -74,7 +83,8 @@ public:
   void route(Call call);
 
   // Parses one message from a page and routes it; `send` carries the reply text back to that page.
-  // A message that does not parse is dropped: it has no id to answer.
+  // A message that does not parse is dropped: it has no id to answer. A refused message is
+  // answered with its refusal.
   void handle_message(std::string_view text, const std::string& window,
                       std::function<void(std::string)> send);
 
@@ -93,6 +103,8 @@ private:
 
 // The wording of framework failures is ours; the page only shows them as failed calls.
 std::string not_found_failure(std::string_view name);
+std::string invalid_argument_failure(std::string_view command, std::string_view key,
+                                     std::string_view why);
 std::string abnormal_end_failure(std::string_view name);
 
 } // namespace zelvik::fw

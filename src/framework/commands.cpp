@@ -6,8 +6,7 @@
 namespace zelvik::fw {
 
 std::string CommandInput::invalid_argument(std::string_view key, std::string_view why) const {
-  return "invalid args `" + std::string(key) + "` for command `" + command +
-         "`: " + std::string(why);
+  return invalid_argument_failure(command, key, why);
 }
 
 std::string CommandInput::state_not_managed(std::string_view key) const {

@@ -2,6 +2,7 @@
 #include "devhost/csp.h"
 #include "devhost/server.h"
 #include "framework/generated_context.h"
+#include "page_client.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -21,56 +22,7 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-// A page on the other end of the bridge: blocking calls on its own io_context.
-class PageClient {
-public:
-  // Opens the bridge; the handshake answer is kept so that refusals can be checked.
-  PageClient(std::uint16_t port, const std::string& target, std::optional<std::string> origin)
-      : ws_(io_) {
-    beast::get_lowest_layer(ws_).connect({asio::ip::address_v4::loopback(), port});
-    ws_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& req) {
-      if (origin)
-        req.set(http::field::origin, *origin);
-    }));
-    ws_.handshake(response_, "127.0.0.1:" + std::to_string(port), target, error_);
-  }
-
-  bool open() const { return !error_; }
-  unsigned handshake_status() const { return response_.result_int(); }
-
-  void send(const std::string& text) {
-    ws_.text(true);
-    ws_.write(asio::buffer(text));
-  }
-  // The next text frame; none when the server closed the bridge.
-  std::optional<Json> read() {
-    beast::flat_buffer buffer;
-    beast::error_code ec;
-    ws_.read(buffer, ec);
-    if (ec)
-      return std::nullopt;
-    return Json::parse(beast::buffers_to_string(buffer.data()));
-  }
-  Json call(std::uint64_t id, const std::string& cmd, Json args = Json::object()) {
-    send(Json{{"id", id}, {"cmd", cmd}, {"args", std::move(args)}}.dump());
-    auto reply = read();
-    return reply ? *reply : Json();
-  }
-  websocket::close_reason close_reason() const { return ws_.reason(); }
-  // Stops sending (the server reads the end of the stream) but goes on receiving.
-  void half_close() { beast::get_lowest_layer(ws_).shutdown(tcp::socket::shutdown_send); }
-  // Reads frames until the server closes the bridge.
-  void read_until_closed() {
-    while (read())
-      ;
-  }
-
-private:
-  asio::io_context io_;
-  websocket::stream<tcp::socket> ws_;
-  websocket::response_type response_;
-  beast::error_code error_;
-};
+using test::PageClient;
 
 http::response<http::string_body> http_get(std::uint16_t port, const std::string& target,
                                            http::verb verb = http::verb::get) {

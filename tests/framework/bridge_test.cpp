@@ -1,6 +1,7 @@
 // Bridge routing when a handler throws: the transport's callback never sees the exception and the
 // page still gets exactly one answer.
 #include "framework/bridge.h"
+#include "framework/page_json.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -63,3 +64,64 @@ TEST(BridgeRouting, AThrowingHandlerIsAnsweredOnceAsAFailure) {
 }
 
 } // namespace
+
+// Messages that no command may see are answered with the invalid-argument failure of the call,
+// before anything copies their arguments; the page's text reaches no handler.
+TEST(BridgeRefusals, TooDeepOrTooLargeMessagesAreAnsweredWithoutRouting) {
+  fw::Bridge bridge;
+  int routed = 0;
+  bridge.set_dispatcher([&](fw::Call& call) {
+    ++routed;
+    call.reply->ok(nullptr);
+    return true;
+  });
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string deep = fw::too_deep_reason();
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string answer; // empty: routed
+  };
+  const Case cases[] = {
+      {"deep argument", R"({"id":1,"cmd":"probe_config","args":{"config":)" + nested(150000) + "}}",
+       "invalid args `config` for command `probe_config`: " + deep},
+      {"deep in objects of objects",
+       [] {
+         std::string objects;
+         for (int i = 0; i < 300; ++i)
+           objects += R"({"k":)";
+         return R"({"id":1,"cmd":"c","args":{"a":)" + objects + "1" + std::string(300, '}') + "}}";
+       }(),
+       "invalid args `a` for command `c`: " + fw::too_deep_reason()},
+      {"deep after the call's own keys",
+       R"({"args":{"x":1,"config":{"k":)" + nested(1000) + R"(}},"id":1,"cmd":"c"})",
+       "invalid args `config` for command `c`: " + deep},
+      {"deep outside the arguments", R"({"id":1,"cmd":"c","extra":)" + nested(1000) + "}",
+       "invalid args `args` for command `c`: " + deep},
+      {"just within the bound",
+       R"({"id":1,"cmd":"c","args":{"x":)" + nested(fw::kMaxPageJsonDepth - 2) + "}}", ""},
+      {"one level more", R"({"id":1,"cmd":"c","args":{"x":)" + nested(fw::kMaxPageJsonDepth - 1) + "}}",
+       "invalid args `x` for command `c`: " + deep},
+      {"over the size cap",
+       R"({"id":1,"cmd":"write_state","args":{"data":")" +
+           std::string(fw::kMaxPageMessageBytes, 'a') + R"("}})",
+       "invalid args `args` for command `write_state`: the message is larger than " +
+           std::to_string(fw::kMaxPageMessageBytes) + " bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    routed = 0;
+    auto sent = handle(bridge, c.text);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto reply = Json::parse(sent[0]);
+    EXPECT_EQ(reply["id"], 1);
+    if (c.answer.empty()) {
+      EXPECT_EQ(routed, 1);
+      EXPECT_EQ(reply["ok"], true);
+    } else {
+      EXPECT_EQ(routed, 0);
+      EXPECT_EQ(reply["ok"], false);
+      EXPECT_EQ(reply["value"], c.answer);
+    }
+  }
+}

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { base64, LINES, LONG_LINE, PLAIN_BODY, placeholder, vless, wrap76, xrayEntry } from "./__fixtures__/bodies";
 import { REFUSED } from "../__fixtures__/links/corpus";
 import { decodeSubscriptionBody } from "./decode";
+import { MAX_JSON_DEPTH } from "../xray/json";
 
 const names = (body: string) => decodeSubscriptionBody(body).servers.map((s) => s.name);
 const PLAIN_NAMES = ["Amsterdam", "Frankfurt", "Helsinki"];
@@ -65,6 +66,19 @@ describe("decodeSubscriptionBody", () => {
     ["<!doctype html><p>hi</p>", "html"],
   ])("format of %j is %s", (body, format) => {
     expect(decodeSubscriptionBody(body)).toMatchObject({ servers: [], format });
+  });
+
+  it.each([
+    ["lists", "[".repeat(4104) + "]".repeat(4104)],
+    ["objects", '{"a":'.repeat(2000) + "1" + "}".repeat(2000)],
+    ["an Xray object around them", `{"outbounds":[],"x":${"[".repeat(4000)}${"]".repeat(4000)}}`],
+  ])("reads a body of %s nested thousands of levels deep as of unknown format", (_, body) => {
+    expect(decodeSubscriptionBody(body)).toEqual({ servers: [], skipped: [], format: "unknown" });
+  });
+
+  it("still reads JSON nested up to the bound, brackets in texts not counted", () => {
+    const deep = `[${"[".repeat(MAX_JSON_DEPTH - 1)}${"]".repeat(MAX_JSON_DEPTH - 1)},"${"[".repeat(600)}"]`;
+    expect(decodeSubscriptionBody(deep).format).toBe("xray-json");
   });
 
   it("keeps placeholders for the usability check", () => {

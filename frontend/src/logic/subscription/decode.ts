@@ -1,6 +1,6 @@
 import { serverFromLink, serverFromXrayJson, uniqueIds, type ServerRecord } from "../servers";
 import { decodeBase64Text, isShareLink } from "../sharelinks";
-import { isObject } from "../xray/json";
+import { isObject, nestsDeeperThan } from "../xray/json";
 
 // A subscription body in its forms: Xray JSON, Base64 of link lines, plain link lines, or an
 // HTML page where a subscription was expected.
@@ -61,6 +61,8 @@ export function decodeSubscriptionBody(body: string): DecodedBody {
   if (!text) return { servers: [], skipped: [], format: "unknown" };
   if (text.startsWith("<")) return { servers: [], skipped: [], format: "html" };
   if (text.startsWith("[") || text.startsWith("{")) {
+    // Nested too deeply for the JSON functions to copy or print: not a subscription.
+    if (nestsDeeperThan(text)) return { servers: [], skipped: [], format: "unknown" };
     const parsed = parseJson(text);
     if (parsed.ok) return fromJson(parsed.value);
   }

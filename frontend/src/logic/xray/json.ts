@@ -33,6 +33,33 @@ export function stringsOf(value: unknown): string[] {
   return (asArray(value) ?? []).filter((item): item is string => typeof item === 'string');
 }
 
+/**
+ * The deepest nesting of lists and objects accepted in JSON from outside, as the native side
+ * accepts it. The JSON functions of the browser recurse, so a body of a few kilobytes nested
+ * some thousands of levels deep makes them throw; no real configuration comes near the bound.
+ */
+export const MAX_JSON_DEPTH = 256;
+
+/** Whether a JSON text nests lists and objects deeper than `limit`, read without parsing it. */
+export function nestsDeeperThan(text: string, limit = MAX_JSON_DEPTH): boolean {
+  let depth = 0;
+  let inString = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (inString) {
+      if (c === 0x5c) i++; // a backslash: the next character is escaped
+      else if (c === 0x22) inString = false;
+    } else if (c === 0x22) {
+      inString = true;
+    } else if (c === 0x5b || c === 0x7b) {
+      if (++depth > limit) return true;
+    } else if (c === 0x5d || c === 0x7d) {
+      depth--;
+    }
+  }
+  return false;
+}
+
 /** A deep copy made the way the core will see it: serialised and parsed again. */
 export function deepCopy<T extends Json>(value: T): T {
   return JSON.parse(JSON.stringify(value)) as T;
