@@ -131,8 +131,11 @@ private:
 
   std::shared_ptr<Server::State> state_;
   websocket::stream<beast::tcp_stream> ws_;
+  void clear_queue();
+
   // Touched only on the connection's strand.
   std::deque<std::string> queue_;
+  std::size_t queued_bytes_ = 0;
   bool open_ = false;
   bool writing_ = false;
 };
@@ -320,7 +323,7 @@ asio::awaitable<void> Connection::serve_bridge(Request req) {
   }
   open_ = false;
   if (!writing_) // a write in flight still uses the front of the queue; drain() clears it then
-    queue_.clear();
+    clear_queue();
   state_->detach(sink);
 }
 
@@ -330,6 +333,14 @@ void Connection::send(std::string text) {
   asio::post(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
     if (!self->open_)
       return;
+    if (!self->queue_.empty() &&
+        self->queued_bytes_ + text.size() > self->state_->options.max_queued_reply_bytes) {
+      // The page does not read its answers: cut it off rather than grow without end.
+      self->open_ = false;
+      beast::get_lowest_layer(self->ws_).close();
+      return;
+    }
+    self->queued_bytes_ += text.size();
     self->queue_.push_back(std::move(text));
     if (self->writing_)
       return;
@@ -344,11 +355,17 @@ asio::awaitable<void> Connection::drain(std::shared_ptr<Connection> self) {
     auto [ec, n] = co_await self->ws_.async_write(asio::buffer(self->queue_.front()), use_tuple);
     if (ec)
       break;
+    self->queued_bytes_ -= self->queue_.front().size();
     self->queue_.pop_front();
   }
   if (!self->open_)
-    self->queue_.clear();
+    self->clear_queue();
   self->writing_ = false;
+}
+
+void Connection::clear_queue() {
+  queue_.clear();
+  queued_bytes_ = 0;
 }
 
 void Connection::close() {
@@ -387,8 +404,8 @@ Result<std::unique_ptr<Server>> Server::start(fw::Application& app, ServerOption
   if (options.token.empty()) {
     ZV_TRY(options.token, random_token());
   }
-  if (options.max_message_bytes == 0)
-    return fail("the bridge message limit must be positive");
+  if (options.max_message_bytes == 0 || options.max_queued_reply_bytes == 0)
+    return fail("the bridge message limits must be positive");
   auto& io = app.runtime().io();
   tcp::acceptor acceptor(asio::make_strand(io));
   beast::error_code ec;

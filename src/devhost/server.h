@@ -16,7 +16,11 @@ namespace zelvik::devhost {
 struct ServerOptions {
   std::uint16_t port = 0; // 0: a free port chosen by the system
   std::string token;      // empty: a fresh random token
-  std::size_t max_message_bytes = 1024 * 1024;
+  std::size_t max_message_bytes = fw::kMaxPageMessageBytes;
+  // Replies and events waiting to be written to one page. A page that sends calls and reads no
+  // answers would otherwise grow the host without end: past this much the connection is closed
+  // (one message alone is always queued, however large).
+  std::size_t max_queued_reply_bytes = 64u << 20;
 };
 
 class Server {

@@ -18,7 +18,10 @@
 // core is looked for beside the program, as the client looks for its own.
 // Window commands act on a headless window that only keeps its state; links the page asks to open
 // are written to standard error, never opened.
-// The program serves until SIGINT or SIGTERM (exit 0) or until the application asks to exit.
+// At its start it repairs what a crashed run left (its core, stale runtime files, a system proxy
+// still on), as the client's set-up does. It serves until SIGTERM, SIGINT or SIGHUP (exit 0) or
+// until the application asks to exit (quit_app), and then runs the client's exit steps: the core
+// stops and the system proxy it switched on is restored.
 #include "devhost/bridge_token.h"
 #include "devhost/headless_window.h"
 #include "devhost/logging_opener.h"
@@ -31,6 +34,7 @@
 #include "framework/window_commands.h"
 #include "lib/assembly.h"
 #include "lib/setup.h"
+#include "lib/shell_events.h"
 #include "net/net_settings.h"
 #include "platform/services.h"
 #include "util/result.h"
@@ -226,11 +230,12 @@ int serve(const Options& options, const std::vector<std::string>& args) {
     fw::register_window_commands(app);
     fw::register_opener_command(app.bridge(), opener);
     app.mark_running();
+    lib::repair_after_crash(app);
 
-    boost::asio::signal_set signals(runtime.io(), SIGINT, SIGTERM);
+    boost::asio::signal_set signals(runtime.io(), SIGINT, SIGTERM, SIGHUP);
     signals.async_wait([&](const boost::system::error_code& ec, int) {
       if (!ec)
-        request_exit(0);
+        lib::request_quit(app);
     });
 
     devhost::ServerOptions server_options;
@@ -248,6 +253,7 @@ int serve(const Options& options, const std::vector<std::string>& args) {
     }
 
     code = exit_code.get_future().get();
+    lib::on_exit(app);
     if (server)
       (*server)->stop();
     boost::system::error_code ignored;

@@ -167,13 +167,8 @@ WindowStart window_start(std::span<const std::string> args, bool after_update) {
   return WindowStart::Show;
 }
 
-Status run_setup(fw::Application& app) {
+void repair_after_crash(fw::Application& app) {
   auto& shell = app.state<platform::ShellPlatform>();
-  const bool elevated = shell.elevation->is_elevated();
-
-  if (admin_at_launch_step(app, shell, elevated) == AdminLaunch::Relaunched)
-    return {};
-
   auto core = app.try_state<core::CoreManager>();
   remove_orphaned_core(core ? core->core_pid_path() : std::nullopt, *shell.process_tools);
 
@@ -187,6 +182,16 @@ Status run_setup(fw::Application& app) {
     store = core->environment().proxy_store;
   if (store)
     proxy::restore_system_proxy_if_marked(data, *store);
+}
+
+Status run_setup(fw::Application& app) {
+  auto& shell = app.state<platform::ShellPlatform>();
+  const bool elevated = shell.elevation->is_elevated();
+
+  if (admin_at_launch_step(app, shell, elevated) == AdminLaunch::Relaunched)
+    return {};
+
+  repair_after_crash(app);
 
   if (shell.tray)
     ZV_TRY_VOID(install_tray(app, shell));

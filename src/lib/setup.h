@@ -59,6 +59,10 @@ bool consume_update_marker(const std::optional<std::filesystem::path>& marker);
 enum class WindowStart { Show, Hidden };
 WindowStart window_start(std::span<const std::string> args, bool after_update);
 
+// Steps 2 to 4: what a crashed run left behind (its core, stale runtime files, a system proxy
+// still on). The dev host runs them at its start too.
+void repair_after_crash(fw::Application& app);
+
 // The whole sequence; fails only when the tray cannot be built.
 Status run_setup(fw::Application& app);
 

@@ -102,9 +102,8 @@ void register_shell_commands(fw::CommandTable& table) {
   });
   add_sync(table, "quit_app", [](const fw::CommandInput& in) -> Prepared {
     ZV_TRY(auto flags, in.state<fw::Flags>("flags"));
-    return fw::sync_body([flags, &app = in.app] {
-      flags->quitting.exchange(true);
-      app.exit(0);
+    return fw::sync_body([&app = in.app] {
+      request_quit(app);
       return fw::ok();
     });
   });

@@ -11,12 +11,16 @@
 
 namespace zelvik::lib {
 
+void request_quit(fw::Application& app) {
+  app.state<fw::Flags>().quitting.exchange(true);
+  app.exit(0);
+}
+
 void on_tray_menu_event(fw::Application& app, const std::string& id) {
   if (id == "show") {
     show_main_window(app);
   } else if (id == "quit") {
-    app.state<fw::Flags>().quitting.exchange(true);
-    app.exit(0);
+    request_quit(app);
   } else if (id == "toggle") {
     app.emit("tray-toggle", nullptr);
   }

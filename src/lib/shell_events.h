@@ -18,6 +18,10 @@ struct TrayHandles {
   std::vector<std::string> items = {"toggle", "show", "quit"};
 };
 
+// What the tray's "quit", quit_app and the signals that end a session (SIGTERM, SIGINT, SIGHUP)
+// all do: set `quitting` and ask for exit 0. The host then runs on_exit.
+void request_quit(fw::Application& app);
+
 // "show" shows the window, "quit" sets `quitting` and asks for exit 0, "toggle" emits
 // "tray-toggle" (null); other ids do nothing.
 void on_tray_menu_event(fw::Application& app, const std::string& id);

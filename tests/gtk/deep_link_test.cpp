@@ -20,16 +20,6 @@ std::string client_program() {
       .string();
 }
 
-std::string read_line(test::Child& c) {
-  std::string line;
-  for (;;) {
-    std::string ch = c.read(1);
-    if (ch.empty() || ch == "\n")
-      return line;
-    line += ch;
-  }
-}
-
 TEST(DeepLinkTwoProcesses, TheSecondStartHandsItsLinkToTheFirstOnesPage) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run)";
   test::TempDir home{"zelvik-shell-home"};
@@ -48,7 +38,7 @@ TEST(DeepLinkTwoProcesses, TheSecondStartHandsItsLinkToTheFirstOnesPage) {
   test::Child first({client_program()}, env);
   std::string line;
   do
-    line = read_line(first);
+    line = first.read_line();
   while (!line.empty() && line != "ready");
   ASSERT_EQ(line, "ready");
 
@@ -60,7 +50,7 @@ TEST(DeepLinkTwoProcesses, TheSecondStartHandsItsLinkToTheFirstOnesPage) {
 
   bool got_event = false, got_link = false;
   while (!got_link) {
-    line = read_line(first);
+    line = first.read_line();
     if (line.empty())
       break;
     got_event |= line == "event deep-link";

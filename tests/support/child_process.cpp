@@ -79,6 +79,16 @@ std::string Child::read(std::size_t n) {
   return out;
 }
 
+std::string Child::read_line() {
+  std::string line;
+  for (;;) {
+    std::string ch = read(1);
+    if (ch.empty() || ch == "\n")
+      return line;
+    line += ch;
+  }
+}
+
 std::string Child::read_all() {
   return read(static_cast<std::size_t>(-1));
 }

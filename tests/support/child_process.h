@@ -18,6 +18,8 @@ public:
   // Reads up to n bytes of standard output (fewer at its end).
   std::string read(std::size_t n);
   std::string read_all();
+  // One line of standard output without its end; empty at the end of the output.
+  std::string read_line();
   void kill(int sig);
   // The exit status as waitpid reports it.
   int wait();

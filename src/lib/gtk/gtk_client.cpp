@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <csignal>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <optional>
 #include <string>
@@ -86,6 +88,29 @@ std::shared_ptr<platform::ShellPlatform> desktop_shell(const fw::AppConfig& conf
   shell->dialog = platform::make_gtk_executable_dialog();
   return shell;
 }
+
+// SIGTERM, SIGINT and SIGHUP (a logout, `kill`, Ctrl+C in a terminal) end the client as the tray's
+// quit does: the loop ends and the exit steps run. Handled from the loop, while it runs.
+class QuitOnSignals {
+public:
+  explicit QuitOnSignals(fw::Application& app) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+      sources_.push_back(g_unix_signal_add(sig, &QuitOnSignals::on_signal, &app));
+  }
+  ~QuitOnSignals() {
+    for (guint id : sources_)
+      g_source_remove(id);
+  }
+  QuitOnSignals(const QuitOnSignals&) = delete;
+  QuitOnSignals& operator=(const QuitOnSignals&) = delete;
+
+private:
+  static gboolean on_signal(gpointer app) {
+    request_quit(*static_cast<fw::Application*>(app));
+    return G_SOURCE_CONTINUE;
+  }
+  std::vector<guint> sources_;
+};
 
 } // namespace
 
@@ -157,6 +182,7 @@ int run_gtk_client(int argc, char** argv, const GtkClientHooks& hooks) {
     }
 
     assemble(app, {.gui = true, .shell = desktop_shell(*config, *paths), .telegram_upstream_port = 0, .core_executable = std::nullopt});
+    QuitOnSignals quit_on_signals(app);
     fw::register_window_commands(app);
     auto opener = app.services()->opener;
     fw::register_opener_command(app.bridge(), opener);

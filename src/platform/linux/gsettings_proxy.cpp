@@ -6,6 +6,7 @@
 
 #include <gio/gio.h>
 #include <gio/gsettingsbackend.h>
+#include <string_view>
 
 namespace zelvik::platform {
 namespace {
@@ -94,9 +95,25 @@ private:
 
   Session session() const {
     Session s;
-    if (keyfile_)
-      s.backend.reset(g_keyfile_settings_backend_new(keyfile_->c_str(), "/", nullptr));
+    if (auto file = keyfile_ ? keyfile_ : default_keyfile())
+      s.backend.reset(g_keyfile_settings_backend_new(file->c_str(), "/", nullptr));
     return s;
+  }
+
+  // The file of the process's default backend when that is the keyfile one
+  // (GSETTINGS_BACKEND=keyfile). That backend keeps the copy it read first and hears of other
+  // writers only through a running GLib main loop (the dev host has none), so every operation
+  // opens the same file afresh instead, as it does for an explicit file. dconf and the memory
+  // backend always answer what is current and stay as they are.
+  static std::optional<std::filesystem::path> default_keyfile() {
+    GSettingsBackend* backend = g_settings_backend_get_default();
+    const bool keyfile =
+        backend && std::string_view(G_OBJECT_TYPE_NAME(backend)) == "GKeyfileSettingsBackend";
+    if (backend)
+      g_object_unref(backend);
+    if (!keyfile)
+      return std::nullopt;
+    return std::filesystem::path(g_get_user_config_dir()) / "glib-2.0" / "settings" / "keyfile";
   }
 
   static std::string mode(GSettings* root) {

@@ -2,9 +2,12 @@
 //   ready                    the page has loaded and the probe listens
 //   event deep-link          the page received "deep-link"
 //   links <json>             an answer of take_pending_links (the page's own or the probe's)
+//   answer <json>            the answer of the call in ZELVIK_SHELL_CALL (a page message, as
+//                            the page would send it), made once the set-up has run
 #include "lib/gtk/gtk_client.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -80,6 +83,12 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       call.reply->ok(nullptr);
     });
+    if (const char* call = std::getenv("ZELVIK_SHELL_CALL")) {
+      app.bridge().handle_message(call, "main", [](std::string reply) {
+        std::printf("answer %s\n", reply.c_str());
+        std::fflush(stdout);
+      });
+    }
     WebKitWebView* view = find_view();
     if (!view)
       return;
