@@ -73,7 +73,7 @@ class Devhost {
 public:
   explicit Devhost(Session& s)
       : child_({std::string(ZELVIK_BINARY_DIR) + "/zelvik-devhost", "--data-dir", s.data.string(),
-                "--resources-dir", s.resources.string()},
+                "--resources-dir", s.resources.string(), "--core", test::stand_in_core().string()},
                s.env) {
     url_ = child_.read_line();
     const std::string prefix = "http://127.0.0.1:";
