@@ -56,6 +56,9 @@ Result<AppConfig> parse_app_config(std::string_view json_text) {
     c.updater_pubkey = str(*u, "pubkey");
   }
   c.presence_host = str(j, "presenceHost");
+  if (auto i = j.find("integrity"); i != j.end() && i->is_object())
+    c.integrity = {str(*i, "coreSha256"), str(*i, "geoipSha256"), str(*i, "geositeSha256"),
+                   str(*i, "wintunSha256")};
   if (auto z = j.find("zapret"); z != j.end() && z->is_object()) {
     c.zapret_url = str(*z, "url");
     c.zapret_sha256 = str(*z, "sha256");

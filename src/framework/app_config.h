@@ -24,6 +24,12 @@ struct ServiceHosts {
       facebook_domain;
 };
 
+// SHA-256 digests (64 lower-case hex digits) of the shipped core and its companion files, over
+// the copies that ship: the core's image digest on Windows, its whole file elsewhere.
+struct IntegrityDigests {
+  std::string core, geoip, geosite, wintun;
+};
+
 struct AppConfig {
   std::string identifier;
   std::string product_name;
@@ -37,6 +43,7 @@ struct AppConfig {
   std::vector<std::string> updater_endpoints;
   std::string updater_pubkey;
   std::string presence_host;
+  IntegrityDigests integrity;
   std::string zapret_url, zapret_sha256, zapret_media_domain;
   std::string telegram_link_host, telegram_ws_domain_suffix;
   // The relay's plain TCP addresses by data-centre number, its WebSocket fallback address, and
