@@ -102,4 +102,27 @@ test.describe("the page through the real native dispatcher", () => {
     expect(await invokeInPage(page, "plugin:window|show")).toEqual({ ok: true, value: null });
     expect(await invokeInPage(page, "plugin:window|is_visible")).toEqual({ ok: true, value: true });
   });
+  test("the presence switch stores and withdraws consent through set_presence", async ({ page }) => {
+    await openPage(page);
+    const consent = join(dataDir, "online.consent");
+    await page.getByRole("navigation").getByRole("button", { name: /Настройки|Settings/ }).click();
+    const toggle = page.getByRole("switch", { name: /Участвовать в статистике онлайна|Share online status/ });
+    await expect(toggle).toBeEnabled(); // the start-up read answered
+    await expect(toggle).not.toBeChecked();
+    await toggle.click();
+    await expect(toggle).toBeChecked();
+    expect(readFileSync(consent, "utf8")).toBe("online-v1");
+    await toggle.click();
+    await expect(toggle).not.toBeChecked();
+    expect(existsSync(consent)).toBe(false);
+    expect(await invokeInPage(page, "set_presence", { enabled: null })).toEqual({ ok: true, value: false });
+  });
+
+  test("local_health answers a verdict text", async ({ page }) => {
+    await openPage(page);
+    const answer = (await invokeInPage(page, "local_health")) as { ok: boolean; value: string };
+    expect(answer.ok).toBe(true);
+    // This system signs nothing: intact files reach no conclusion, missing ones need repair.
+    expect(["unavailable", "repair_needed"]).toContain(answer.value);
+  });
 });

@@ -9,6 +9,7 @@
 #include "framework/app_flags.h"
 #include "platform/services.h"
 #include "platform/shell_platform.h"
+#include "presence/presence.h"
 #include "telegram/relay.h"
 #include "telegram/relay_setup.h"
 #include "update/prefix_install.h"
@@ -23,7 +24,7 @@ void assemble(fw::Application& app, const AssemblyOptions& options) {
   app.manage(core);                                        // 1.
   app.manage(std::make_shared<core::NetworkTransition>()); // 2.
   app.manage(std::make_shared<fw::Flags>());               // 3.
-  // 4. Presence: registered here when the presence report lands.
+  app.manage(presence::make_presence(app)); // 4. (its tasks follow the Relay's route)
   auto relay = std::make_shared<telegram::Relay>(app.runtime(), telegram::relay_environment(app, core, options.telegram_upstream_port));
   core->set_relay_sink(relay->route()); // the engine's route publishes now reach the relay
   app.manage(relay); // 5.

@@ -2,10 +2,12 @@
 
 #include "compact/compact_commands.h"
 #include "core/engine_commands.h"
+#include "health/local_health.h"
 #include "lib/device_info.h"
 #include "lib/shell_commands.h"
 #include "lib/state_store.h"
 #include "core/network_commands.h"
+#include "presence/presence.h"
 #include "telegram/relay_commands.h"
 #include "update/update_commands.h"
 
@@ -22,6 +24,8 @@ fw::CommandTable build_command_table() {
   telegram::register_telegram_commands(table);
   compact::register_compact_commands(table);
   update::register_update_commands(table);
+  health::register_health_commands(table);
+  presence::register_presence_commands(table);
   return table;
 }
 

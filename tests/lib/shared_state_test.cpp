@@ -5,6 +5,7 @@
 #include "core/core_manager.h"
 #include "telegram/relay.h"
 
+#include "presence/presence.h"
 #include <gtest/gtest.h>
 
 using namespace zelvik;
@@ -57,7 +58,8 @@ TEST(Assembly, RegistersTheShellRecordsInTheirPlaces) {
   // The whole list, in order: the engine's and the shell's records first, then each area's, then
   // the shell's system pieces and plug-ins.
   const std::vector<std::string> expected = {
-      "CoreManager", "NetworkTransition", "Flags", "Relay", "Compact", "ShellPlatform", "DeepLinkPlugin"};
+      "CoreManager", "NetworkTransition", "Flags",         "Presence",
+      "Relay",       "Compact",           "ShellPlatform", "DeepLinkPlugin"};
   EXPECT_EQ(app.managed_names(), expected);
   // The engine's route publishes reach the relay.
   auto relay = app.try_state<telegram::Relay>();
@@ -67,4 +69,5 @@ TEST(Assembly, RegistersTheShellRecordsInTheirPlaces) {
   EXPECT_NE(app.try_state<fw::Flags>(), nullptr);
   EXPECT_FALSE(app.state<core::NetworkTransition>().locked());
   EXPECT_TRUE(app.state<fw::Flags>().take_pending_links().empty());
+  EXPECT_FALSE(app.state<presence::Presence>().task_running()); // no task before consent is read
 }
