@@ -25,8 +25,11 @@ Json manifest() {
 }
 
 // Commands the page already calls whose native side has not landed in this tree yet.
-const std::set<std::string> kNotYetNative = {"local_health", "set_presence", "zapret_profiles",
-                                              "zapret_start"};
+const std::set<std::string> kNotYetNative = {"zapret_profiles", "zapret_start"};
+
+// Keys a command may go without (their absence has a meaning of its own): set_presence without
+// `enabled` only reads the consent.
+const std::set<std::pair<std::string, std::string>> kOptionalKeys = {{"set_presence", "enabled"}};
 
 TEST(CommandManifest, TheTableHoldsExactlyTheManifestsCommands) {
   const Json m = manifest();
@@ -69,6 +72,10 @@ TEST(CommandManifest, EachCommandReadsTheManifestsKeys) {
       Json without = example;
       without.erase(key);
       auto r = prepare(without);
+      if (kOptionalKeys.contains({name, key})) {
+        EXPECT_TRUE(r) << "`" << key << "` may be left out";
+        continue;
+      }
       ASSERT_FALSE(r) << "the command does not read `" << key << "`";
       EXPECT_NE(r.error().find("`" + key + "`"), std::string::npos) << r.error();
     }
