@@ -5,6 +5,7 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -61,7 +62,10 @@ asio::awaitable<void> LoopbackServer::accept_loop() {
     }
     accepted_++;
     s.set_option(tcp::no_delay(true), ec);
-    asio::co_spawn(io_, handler_(std::move(s)), asio::detached);
+    // One strand per connection: the io_context has several threads, and a connection's handler
+    // may run two operations at once (the relay's two pumps share both sockets), so every
+    // resumption of that connection's coroutines is serialised on its own strand.
+    asio::co_spawn(asio::make_strand(io_), handler_(std::move(s)), asio::detached);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The common base of the test servers: an acceptor on 127.0.0.1 (port chosen by the system), an
-// io_context run by its own threads, one coroutine per accepted connection, and the relay used by
-// the proxies. Stopping (or destroying) the server drops every connection at once.
+// io_context run by its own threads, one coroutine per accepted connection (on a strand of its own,
+// so a connection's handlers never run at once), and the relay used by the proxies. Stopping (or destroying) the server drops every connection at once.
 #include <atomic>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
