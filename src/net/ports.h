@@ -15,10 +15,12 @@ bool is_port_free(int port);
 // One TCP connect to 127.0.0.1:port bounded by `timeout`.
 bool can_connect(int port, std::chrono::milliseconds timeout);
 
+// A refused connect on loopback answers at once, so the wait polls every few milliseconds: a core
+// that starts listening just after a try is seen within `pause`, not a long fixed sleep later.
 struct PortWait {
   std::chrono::seconds limit{8};
   std::chrono::milliseconds attempt{200};
-  std::chrono::milliseconds pause{80};
+  std::chrono::milliseconds pause{5};
 };
 
 // Tries to connect until it succeeds (true), `still_running` answers false (false), or fewer

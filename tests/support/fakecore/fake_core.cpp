@@ -33,6 +33,7 @@
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <poll.h>
@@ -231,6 +232,13 @@ std::optional<sockaddr_storage> destination(const std::string& host, int port, s
   return ss;
 }
 
+// Relayed sockets carry small request/reply exchanges: like a real core, send each write at once
+// instead of holding it back for the peer's delayed acknowledgement (Nagle).
+void send_without_delay(int fd) {
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
 int connect_to(const sockaddr_storage& ss, socklen_t len) {
   int fd = ::socket(ss.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0)
@@ -239,6 +247,7 @@ int connect_to(const sockaddr_storage& ss, socklen_t len) {
     ::close(fd);
     return -1;
   }
+  send_without_delay(fd);
   return fd;
 }
 
@@ -457,6 +466,7 @@ void accept_loop(int lfd, Handler handler, bool drop) {
       ::close(c);
       continue;
     }
+    send_without_delay(c);
     std::thread([c, handler] {
       handler(c);
       ::close(c);
