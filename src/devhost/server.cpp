@@ -392,6 +392,10 @@ asio::awaitable<void> accept_loop(std::shared_ptr<Server::State> state) {
       continue;
     }
     backoff = first_backoff;
+    // Replies and page assets are written as they are ready; without this a reply over a few
+    // kilobytes waits ~40 ms for the browser's delayed acknowledgement (Nagle).
+    boost::system::error_code nodelay_ec;
+    socket.set_option(tcp::no_delay(true), nodelay_ec);
     auto conn = std::make_shared<Connection>(state, tcp::socket(std::move(socket)));
     state->track(conn);
     asio::co_spawn(conn->executor(), Connection::run(conn), asio::detached);
