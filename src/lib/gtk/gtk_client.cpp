@@ -3,6 +3,7 @@
 #include "framework/app_config.h"
 #include "framework/assets.h"
 #include "framework/generated_context.h"
+#include "framework/gtk/renderer_choice.h"
 #include "framework/opener_command.h"
 #include "framework/runtime.h"
 #include "framework/window_commands.h"
@@ -126,6 +127,7 @@ int run_gtk_client(int argc, char** argv, const GtkClientHooks& hooks) {
 
   // Before GTK and the desktop libraries look for a session bus: none is ever started for us.
   platform::settle_session_bus("zelvik-vpn");
+  fw::gtk::choose_web_renderer();
   const bool have_display = gtk_init_check(&argc, &argv);
   {
     auto elevation = platform::make_system_elevation();
