@@ -1,5 +1,6 @@
 // What core_start adds on top of the core's own readiness, and how long core_stop takes, with the
-// stand-in core and a local 204 endpoint (test CA). Medians of many runs, printed.
+// stand-in core and a local 204 endpoint (test CA). The reference is the core's own readiness,
+// measured in the same loop, alternating with the starts. Medians of many runs, printed.
 #include "core/core_launch.h"
 #include "core/core_start.h"
 #include "net/ports.h"
@@ -55,7 +56,9 @@ int main() {
   }
   double r = median(ready), s = median(start);
   std::printf("core readiness (spawn to SOCKS accept): median %.2f ms over %d runs\n", r, runs);
-  std::printf("core_start (with the 204 check):        median %.2f ms, adds %.2f ms\n", s, s - r);
+  std::printf("core_start (with the 204 check):        median %.2f ms, adds %.2f ms above readiness\n",
+              s, s - r);
+  std::printf("ratio core_start / readiness:           %.2f\n", r > 0 ? s / r : 0.0);
   std::printf("core_stop:                              median %.2f ms\n", median(stop));
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <curl/curl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>

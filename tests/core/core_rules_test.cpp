@@ -311,7 +311,7 @@ TEST(StartLimitsTest, DefaultsAreTheProgramValues) {
   EXPECT_EQ(l.socks_wait.limit, std::chrono::seconds(8));
   EXPECT_EQ(l.socks_wait_tun.limit, std::chrono::seconds(15));
   EXPECT_EQ(l.socks_wait.attempt, std::chrono::milliseconds(200));
-  EXPECT_EQ(l.socks_wait.pause, std::chrono::milliseconds(80));
+  EXPECT_EQ(l.socks_wait.pause, std::chrono::milliseconds(5));
   EXPECT_EQ(l.http_wait.limit, std::chrono::seconds(2));
   EXPECT_EQ(l.route_deadline, std::chrono::milliseconds(5000));
   EXPECT_EQ(l.route_poll, std::chrono::milliseconds(80));
