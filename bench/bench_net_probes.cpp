@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <curl/curl.h>
+#include <curl/curl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -48,27 +49,75 @@ void accuracy() {
   }
 }
 
-// Where the overhead goes: one direct HTTPS request (no proxy) with D = 0, timed by libcurl's
-// phases.
+long long micros_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+long long median(std::vector<long long> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The reference: a bare libcurl GET of the same URL with a fresh easy handle, through `proxy`
+// (empty: direct). Microseconds, or -1 when it fails.
+long long plain_curl_get(const std::string& url, const std::string& proxy) {
+  CURL* c = curl_easy_init();
+  if (!c)
+    return -1;
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_CAINFO, test::TestCa::shared().ca_file().c_str());
+  curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 5000L);
+  if (!proxy.empty())
+    curl_easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
+  const auto start = std::chrono::steady_clock::now();
+  const CURLcode rc = curl_easy_perform(c);
+  const long long us = micros_since(start);
+  curl_easy_cleanup(c);
+  return rc == CURLE_OK ? us : -1;
+}
+
+void print_pair(const char* what, const std::vector<long long>& ours,
+                const std::vector<long long>& plain) {
+  const long long o = median(ours), p = median(plain);
+  std::printf("%-34s median %6lld us | plain libcurl GET %6lld us | ratio %.2f\n", what, o, p,
+              p > 0 ? double(o) / double(p) : 0.0);
+}
+
+// Where the overhead goes: HTTPS requests with D = 0, each beside a bare libcurl GET of the same
+// URL in alternating runs: direct through net::http_request, and a probe through a local SOCKS5
+// server.
 void overhead() {
   test::ScriptedHttpServer server(&test::TestCa::shared(), 4);
   server.on("/generate_204", test::Reply{204});
+  test::Socks5Server socks;
+  socks.routes().map("static.probe.test", 443, server.port());
   net::RequestPolicy p;
   p.ca_file = test::TestCa::shared().ca_file();
   p.read_body = false;
-  std::vector<long long> total;
+  const std::vector<std::string> endpoints = {"https://static.probe.test/generate_204"};
+  const core::ProbeOptions options{5000ms, test::TestCa::shared().ca_file()};
+  const std::string socks_proxy = "socks5h://127.0.0.1:" + std::to_string(socks.port());
+  std::vector<long long> direct, direct_plain, probe, probe_plain;
   for (int i = 0; i < 50; ++i) {
     net::HttpRequest r;
     r.url = server.origin() + "/generate_204";
     const auto start = std::chrono::steady_clock::now();
-    auto a = net::http_request(r, p);
-    total.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - start)
-                        .count());
+    if (net::http_request(r, p))
+      direct.push_back(micros_since(start));
+    if (auto us = plain_curl_get(r.url, ""); us >= 0)
+      direct_plain.push_back(us);
+    const auto probe_start = std::chrono::steady_clock::now();
+    if (core::probe_via_socks(socks.port(), endpoints, options))
+      probe.push_back(micros_since(probe_start));
+    if (auto us = plain_curl_get(endpoints.front(), socks_proxy); us >= 0)
+      probe_plain.push_back(us);
   }
-  std::sort(total.begin(), total.end());
-  std::printf("direct HTTPS 204, no delay, no proxy: median %lld us, worst %lld us\n",
-              total[total.size() / 2], total.back());
+  std::printf("HTTPS 204 with no server delay, 50 alternating runs\n");
+  print_pair("direct, net::http_request:", direct, direct_plain);
+  print_pair("probe_via_socks (local SOCKS5):", probe, probe_plain);
 }
 
 void parallel() {
