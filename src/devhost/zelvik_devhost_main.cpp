@@ -3,7 +3,8 @@
 //
 //   zelvik-devhost [--port N] [--data-dir DIR] [--resources-dir DIR] [--ca-file FILE]
 //                  [--connect-to HOST:PORT:127.0.0.1:PORT]... [--updater-key BASE64] [--open-hint]
-//                  [--telegram-upstream-port N] [--core FILE] [--help]
+//                  [--telegram-upstream-port N] [--core FILE] [--zapret-package SIZE:SHA256]
+//                  [--help]
 //
 // The first line on standard output is the page URL with its bridge token; everything else goes to
 // standard error. Without --data-dir the application data lives in a fresh private folder under the
@@ -16,6 +17,8 @@
 // --telegram-upstream-port makes the relay reach its (test profile: loopback) data centres on that
 // port instead of 443. --core names the proxy core to run (the tests' stand-in); without it the
 // core is looked for beside the program, as the client looks for its own.
+// --zapret-package gives the exact size and SHA-256 of the Zapret package in place of the built-in
+// ones, for tests that serve a package made at test time.
 // Window commands act on a headless window that only keeps its state; links the page asks to open
 // are written to standard error, never opened.
 // At its start it repairs what a crashed run left (its core, stale runtime files, a system proxy
@@ -48,6 +51,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -63,6 +67,7 @@ struct Options {
   std::vector<std::string> connect_to;
   std::optional<std::string> updater_key;
   std::optional<fs::path> core;
+  std::optional<std::pair<std::uint64_t, std::string>> zapret_package;
   bool open_hint = false;
   bool help = false;
   std::uint16_t telegram_upstream_port = 0;
@@ -71,7 +76,8 @@ struct Options {
 constexpr const char* usage =
     "usage: zelvik-devhost [--port N] [--data-dir DIR] [--resources-dir DIR] [--ca-file FILE]\n"
     "                      [--connect-to HOST:PORT:127.0.0.1:PORT]... [--updater-key BASE64]\n"
-    "                      [--telegram-upstream-port N] [--core FILE] [--open-hint] [--help]\n";
+    "                      [--telegram-upstream-port N] [--core FILE] [--zapret-package SIZE:SHA256]\n"
+    "                      [--open-hint] [--help]\n";
 
 constexpr const char* help_text =
     "Serves the client's page and its command bridge to a browser on 127.0.0.1.\n"
@@ -134,6 +140,17 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
     } else if (a == "--updater-key") {
       ZV_TRY(auto key, value());
       o.updater_key = key;
+    } else if (a == "--zapret-package") {
+      ZV_TRY(auto text, value());
+      auto colon = text.find(':');
+      std::uint64_t size = 0;
+      const char* end = text.data() + (colon == std::string::npos ? text.size() : colon);
+      auto [at, ec] = std::from_chars(text.data(), end, size);
+      std::string digest = colon == std::string::npos ? "" : text.substr(colon + 1);
+      if (ec != std::errc() || at != end || size == 0 || digest.size() != 64 ||
+          digest.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return fail("--zapret-package wants SIZE:SHA256 (64 lower-case hex digits), not " + text);
+      o.zapret_package = std::make_pair(size, digest);
     } else if (a == "--open-hint") {
       o.open_hint = true;
     } else if (a == "--help" || a == "-h") {
@@ -176,6 +193,11 @@ int serve(const Options& options, const std::vector<std::string>& args) {
   if (options.updater_key) {
     config->updater_pubkey = *options.updater_key;
     config->raw["updater"]["pubkey"] = *options.updater_key;
+  }
+
+  if (options.zapret_package) {
+    config->zapret_size = options.zapret_package->first;
+    config->zapret_sha256 = options.zapret_package->second;
   }
 
   bool temporary = !options.data_dir;

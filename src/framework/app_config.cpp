@@ -62,6 +62,8 @@ Result<AppConfig> parse_app_config(std::string_view json_text) {
   if (auto z = j.find("zapret"); z != j.end() && z->is_object()) {
     c.zapret_url = str(*z, "url");
     c.zapret_sha256 = str(*z, "sha256");
+    if (auto n = z->find("size"); n != z->end() && n->is_number_unsigned())
+      c.zapret_size = n->get<std::uint64_t>();
     c.zapret_media_domain = str(*z, "mediaDomain");
   }
   if (auto t = j.find("telegram"); t != j.end() && t->is_object()) {

@@ -45,6 +45,7 @@ struct AppConfig {
   std::string presence_host;
   IntegrityDigests integrity;
   std::string zapret_url, zapret_sha256, zapret_media_domain;
+  std::uint64_t zapret_size = 0; // the package's exact byte count
   std::string telegram_link_host, telegram_ws_domain_suffix;
   // The relay's plain TCP addresses by data-centre number, its WebSocket fallback address, and
   // (test profiles only) one address every WebSocket host name is reached at without a lookup.

@@ -13,6 +13,7 @@
 #include "telegram/relay.h"
 #include "telegram/relay_setup.h"
 #include "update/prefix_install.h"
+#include "zapret/zapret_commands.h"
 
 #include <memory>
 
@@ -29,6 +30,7 @@ void assemble(fw::Application& app, const AssemblyOptions& options) {
   core->set_relay_sink(relay->route()); // the engine's route publishes now reach the relay
   app.manage(relay); // 5.
   app.manage(std::make_shared<compact::Compact>()); // 6.
+  app.manage(zapret::make_zapret(app));              // the Zapret package and settings
   // The shell's system pieces and the deep-link plug-in, which takes the process's own arguments
   // at once so that a first start with a link has it as its current link.
   auto shell = options.shell ? options.shell : platform::headless_shell_platform();

@@ -10,6 +10,7 @@
 #include "presence/presence.h"
 #include "telegram/relay_commands.h"
 #include "update/update_commands.h"
+#include "zapret/zapret_commands.h"
 
 namespace zelvik::lib {
 
@@ -26,6 +27,7 @@ fw::CommandTable build_command_table() {
   update::register_update_commands(table);
   health::register_health_commands(table);
   presence::register_presence_commands(table);
+  zapret::register_zapret_commands(table);
   return table;
 }
 

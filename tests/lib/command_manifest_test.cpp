@@ -25,8 +25,6 @@ Json manifest() {
 }
 
 // Commands the page already calls whose native side has not landed in this tree yet.
-const std::set<std::string> kNotYetNative = {"zapret_profiles", "zapret_start"};
-
 // Keys a command may go without (their absence has a meaning of its own): set_presence without
 // `enabled` only reads the consent.
 const std::set<std::pair<std::string, std::string>> kOptionalKeys = {{"set_presence", "enabled"}};
@@ -36,8 +34,7 @@ TEST(CommandManifest, TheTableHoldsExactlyTheManifestsCommands) {
   ASSERT_TRUE(m.is_object() && m["commands"].is_object());
   std::set<std::string> listed;
   for (const auto& [name, args] : m["commands"].items())
-    if (!kNotYetNative.contains(name))
-      listed.insert(name);
+    listed.insert(name);
   const auto names = lib::build_command_table().names();
   const std::set<std::string> native(names.begin(), names.end());
   EXPECT_EQ(native, listed);

@@ -58,8 +58,8 @@ TEST(Assembly, RegistersTheShellRecordsInTheirPlaces) {
   // The whole list, in order: the engine's and the shell's records first, then each area's, then
   // the shell's system pieces and plug-ins.
   const std::vector<std::string> expected = {
-      "CoreManager", "NetworkTransition", "Flags",         "Presence",
-      "Relay",       "Compact",           "ShellPlatform", "DeepLinkPlugin"};
+      "CoreManager", "NetworkTransition", "Flags",         "Presence",      "Relay",
+      "Compact",     "Zapret",            "ShellPlatform", "DeepLinkPlugin"};
   EXPECT_EQ(app.managed_names(), expected);
   // The engine's route publishes reach the relay.
   auto relay = app.try_state<telegram::Relay>();

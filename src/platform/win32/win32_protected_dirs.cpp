@@ -1,0 +1,83 @@
+// Protected folders on Windows: <Windows directory>\Temp\<name>, created with a security
+// descriptor whose owner and group are Administrators and whose protected DACL grants full access
+// to Administrators and SYSTEM only, inherited by everything below.
+#include "platform/protected_folder.h"
+
+#include <string>
+#include <windows.h>
+#include <sddl.h>
+
+namespace zelvik::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const wchar_t* kSddl = L"O:BAG:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+
+std::string error_text(const char* what, DWORD code) {
+  return std::string(what) + " failed: system error " + std::to_string(code);
+}
+
+class Win32ProtectedDirs final : public ProtectedDirs {
+public:
+  explicit Win32ProtectedDirs(std::optional<fs::path> base) : base_(std::move(base)) {}
+
+  Result<fs::path> base() override {
+    if (base_)
+      return *base_;
+    wchar_t buf[1024];
+    UINT n = ::GetWindowsDirectoryW(buf, 1024);
+    if (n == 0 || n >= 1024)
+      return fail(error_text("GetWindowsDirectoryW", ::GetLastError()));
+    return fs::path(std::wstring(buf, n)) / L"Temp";
+  }
+
+  Result<MakeDir> create(const std::string& name) override {
+    ZV_TRY(fs::path dir, base());
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kSddl, SDDL_REVISION_1, &sd,
+                                                                nullptr))
+      return fail(error_text("ConvertStringSecurityDescriptorToSecurityDescriptorW",
+                             ::GetLastError()));
+    SECURITY_ATTRIBUTES sa{};
+    sa.nLength = sizeof sa;
+    sa.lpSecurityDescriptor = sd;
+    sa.bInheritHandle = FALSE;
+    fs::path p = dir / fs::path(std::wstring(name.begin(), name.end())); // name is ASCII
+    BOOL made = ::CreateDirectoryW(p.c_str(), &sa);
+    DWORD e = made ? 0 : ::GetLastError();
+    ::LocalFree(sd);
+    if (made)
+      return MakeDir::Created;
+    if (e == ERROR_ALREADY_EXISTS)
+      return MakeDir::Exists;
+    return fail(error_text("CreateDirectoryW", e));
+  }
+
+  void remove_stale(std::string_view prefix) override {
+    auto dir = base();
+    if (!dir)
+      return;
+    std::error_code ec;
+    for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code st;
+      if (!it->path().filename().string().starts_with(prefix) || it->is_symlink(st) ||
+          !it->is_directory(st))
+        continue;
+      std::error_code rm;
+      fs::remove_all(it->path(), rm); // only folders this elevated user may delete go
+    }
+  }
+
+private:
+  std::optional<fs::path> base_;
+};
+
+} // namespace
+
+std::shared_ptr<ProtectedDirs> make_system_protected_dirs(std::optional<fs::path> base) {
+  return std::make_shared<Win32ProtectedDirs>(std::move(base));
+}
+
+} // namespace zelvik::platform
