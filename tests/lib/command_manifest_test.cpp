@@ -24,7 +24,6 @@ Json manifest() {
   return Json::parse(in, nullptr, false);
 }
 
-// Commands the page already calls whose native side has not landed in this tree yet.
 // Keys a command may go without (their absence has a meaning of its own): set_presence without
 // `enabled` only reads the consent.
 const std::set<std::pair<std::string, std::string>> kOptionalKeys = {{"set_presence", "enabled"}};
