@@ -14,9 +14,19 @@ const logicBannedImports = {
     },
   ],
 };
-const logicBannedGlobals = ["window", "document", "localStorage", "sessionStorage", "navigator", "location", "fetch", "WebSocket", "XMLHttpRequest", "setTimeout", "setInterval"].map(
-  (name) => ({ name, message: "logic is pure: pass it in" }),
-);
+const logicBannedGlobals = [
+  "window",
+  "document",
+  "localStorage",
+  "sessionStorage",
+  "navigator",
+  "location",
+  "fetch",
+  "WebSocket",
+  "XMLHttpRequest",
+  "setTimeout",
+  "setInterval",
+].map((name) => ({ name, message: "logic is pure: pass it in" }));
 
 export default tseslint.config(
   { ignores: ["dist/**", "dist-*/**", "node_modules/**", "test-results/**", "playwright-report/**"] },

@@ -21,14 +21,7 @@ export function chromiumPath(): string {
 
 // The sandbox cannot start as root; everywhere else it stays on.
 export function chromiumArgs(): string[] {
-  const args = [
-    "--disable-gpu",
-    "--disable-quic",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-  ];
+  const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   return args;
 }

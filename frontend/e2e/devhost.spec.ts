@@ -105,7 +105,10 @@ test.describe("the page through the real native dispatcher", () => {
   test("the presence switch stores and withdraws consent through set_presence", async ({ page }) => {
     await openPage(page);
     const consent = join(dataDir, "online.consent");
-    await page.getByRole("navigation").getByRole("button", { name: /Настройки|Settings/ }).click();
+    await page
+      .getByRole("navigation")
+      .getByRole("button", { name: /Настройки|Settings/ })
+      .click();
     const toggle = page.getByRole("switch", { name: /Участвовать в статистике онлайна|Share online status/ });
     await expect(toggle).toBeEnabled(); // the start-up read answered
     await expect(toggle).not.toBeChecked();

@@ -54,7 +54,9 @@ test("failed checks read as not checked, TUN rights show in TUN mode, and a refu
   });
   host = await startScriptedHost({ root, csp, script: native.script });
   await page.addInitScript(() => {
-    Object.defineProperty(navigator, "clipboard", { value: { writeText: () => Promise.reject(new Error("denied")), readText: () => Promise.reject(new Error("denied")) } });
+    Object.defineProperty(navigator, "clipboard", {
+      value: { writeText: () => Promise.reject(new Error("denied")), readText: () => Promise.reject(new Error("denied")) },
+    });
   });
   await openPage(page, host.url);
   // TUN mode is chosen on the home page's mode choice.

@@ -118,7 +118,16 @@ test.describe("main road", () => {
     await expect(page.locator(".session time")).toHaveText(/^00:00:\d\d$/);
     // Traffic through the running core: one download through its SOCKS inbound. (Not a
     // synchronous call: the service host answering it runs in this process.)
-    await promisify(execFile)("curl", ["-sS", "-o", "/dev/null", "--cacert", ca.caFile, "--socks5-hostname", `127.0.0.1:${defaultSettings().socksPort}`, "https://127.0.0.1/abcdef123"]);
+    await promisify(execFile)("curl", [
+      "-sS",
+      "-o",
+      "/dev/null",
+      "--cacert",
+      ca.caFile,
+      "--socks5-hostname",
+      `127.0.0.1:${defaultSettings().socksPort}`,
+      "https://127.0.0.1/abcdef123",
+    ]);
     await expect(page.getByTestId("stat-download").locator(".hint")).not.toHaveText("0 Б", { timeout: 10_000 });
     await expect(page.getByTestId("stat-download").locator("strong")).toHaveText(/\/с$/);
   });
@@ -159,7 +168,12 @@ test.describe("subscription failures", () => {
   withClient((opened) => (page = opened));
 
   const cases = [
-    ["an HTML page", "keyhtml01", { status: 200, headers: { "content-type": "text/html; charset=utf-8" }, body: "<html>shop</html>" }, "Сервер подписки ответил ошибкой. Попробуйте позже."],
+    [
+      "an HTML page",
+      "keyhtml01",
+      { status: 200, headers: { "content-type": "text/html; charset=utf-8" }, body: "<html>shop</html>" },
+      "Сервер подписки ответил ошибкой. Попробуйте позже.",
+    ],
     ["an empty body", "keyempty1", { status: 200, body: "" }, "В подписке пока нет серверов."],
   ] as const;
   for (const [name, key, reply, text] of cases) {

@@ -164,7 +164,10 @@ test("a failed connection keeps the whole frame: it fills the window at both siz
       await connect(page).click();
       await expect(page.getByTestId("status")).toHaveText("Connection failed");
     }
-    for (const size of [{ width: 1040, height: 680 }, { width: 900, height: 600 }]) {
+    for (const size of [
+      { width: 1040, height: 680 },
+      { width: 900, height: 600 },
+    ]) {
       await frameFills(size);
       // The names of the pages stay, and only the status line is in the error colour.
       for (const name of names) await expect(nav(page, new RegExp(name))).toBeVisible();
@@ -296,14 +299,20 @@ test("every control of the frame is reached with Tab and shows where the focus i
       const el = document.activeElement as HTMLElement | null;
       if (!el || el === document.body) return null;
       const style = getComputedStyle(el);
-      return { name: el.getAttribute("aria-label") ?? el.getAttribute("title") ?? el.textContent?.trim() ?? "", ring: style.boxShadow !== "none" || style.outlineStyle !== "none" };
+      return {
+        name: el.getAttribute("aria-label") ?? el.getAttribute("title") ?? el.textContent?.trim() ?? "",
+        ring: style.boxShadow !== "none" || style.outlineStyle !== "none",
+      };
     });
     if (!focus) continue;
     expect(focus.ring, `focus ring on ${focus.name}`).toBe(true);
     reached.push(focus.name);
   }
   for (const name of ["Компактный режим", "Свернуть", "Закрыть", "Главная", "Серверы", "Настройки"]) {
-    expect(reached.some((r) => r.includes(name)), `${name} in ${reached.join(" | ")}`).toBe(true);
+    expect(
+      reached.some((r) => r.includes(name)),
+      `${name} in ${reached.join(" | ")}`,
+    ).toBe(true);
   }
   // Enter on a focused navigation item opens its page.
   await nav(page, /Диагностика/).focus();

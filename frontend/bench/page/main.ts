@@ -47,7 +47,12 @@ function print(rows: readonly Row[]): void {
   const header = ["figure", "value", "reference", "ref. value", "ratio", "goal", ""];
   const widths = header.map((title, i) => Math.max(title.length, ...lines.map((line) => (line[i] ?? "").length)));
   for (const line of [header, ...lines]) {
-    console.log(line.map((cell, i) => cell.padEnd(widths[i] ?? 0)).join("  ").trimEnd());
+    console.log(
+      line
+        .map((cell, i) => cell.padEnd(widths[i] ?? 0))
+        .join("  ")
+        .trimEnd(),
+    );
   }
 }
 
@@ -176,7 +181,7 @@ export async function main(frontend: string): Promise<void> {
     try {
       const version = browser.version();
       const rows = [...(await logicRows(browser, host.origin)), await paintRow(browser, host.url, `${host.origin}/oneline.html`, bundleSizes(root))];
-        console.log(`page benchmarks: Chromium ${version}, medians of ${RUNS} alternating runs`);
+      console.log(`page benchmarks: Chromium ${version}, medians of ${RUNS} alternating runs`);
       print(rows);
     } finally {
       await browser.close();

@@ -20,11 +20,7 @@ export function standInCore(program: string): string {
 
 // `onStderr` receives the dev host's standard error (links it was asked to open, among others);
 // without it the stream is passed through.
-export async function startDevHost(
-  program: string,
-  args: string[] = [],
-  onStderr?: (text: string) => void,
-): Promise<DevHost> {
+export async function startDevHost(program: string, args: string[] = [], onStderr?: (text: string) => void): Promise<DevHost> {
   const child = spawn(program, args, { stdio: ["ignore", "pipe", onStderr ? "pipe" : "inherit"] });
   if (onStderr) child.stderr!.on("data", (chunk: Buffer) => onStderr(chunk.toString("utf8")));
   const lines = createInterface({ input: child.stdout! });

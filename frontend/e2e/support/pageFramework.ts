@@ -31,8 +31,7 @@ async function bundle(): Promise<string> {
       },
     });
     const outputs = (Array.isArray(result) ? result : [result]) as Rollup.RollupOutput[];
-    for (const output of outputs)
-      for (const item of output.output ?? []) if (item.type === "chunk" && item.isEntry) return item.code;
+    for (const output of outputs) for (const item of output.output ?? []) if (item.type === "chunk" && item.isEntry) return item.code;
     throw new Error("the framework module was not bundled");
   } finally {
     rmSync(outDir, { recursive: true, force: true });

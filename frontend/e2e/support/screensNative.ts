@@ -8,9 +8,8 @@ import type { Answer, BridgeScript } from "./scriptedHost";
 // nobody answers fail as the native dispatcher does for an unknown name.
 
 export const root = fileURLToPath(new URL("../../dist-test", import.meta.url));
-export const csp = (
-  JSON.parse(readFileSync(fileURLToPath(new URL("../../../config/test.json", import.meta.url)), "utf8")) as { contentSecurityPolicy: string }
-).contentSecurityPolicy;
+export const csp = (JSON.parse(readFileSync(fileURLToPath(new URL("../../../config/test.json", import.meta.url)), "utf8")) as { contentSecurityPolicy: string })
+  .contentSecurityPolicy;
 
 const UUID = "3f1c2a9e-5b7d-4e2f-9a61-0c8d7e6b5a4f";
 export const SERVER_NAMES = ["🇳🇱 Amsterdam", "🇩🇪 Frankfurt", "🇫🇮 Helsinki"];

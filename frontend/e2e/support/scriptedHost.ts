@@ -36,12 +36,7 @@ const MIME: Record<string, string> = {
 
 const notFound = (cmd: string): Answer => ({ ok: false, value: `command ${cmd} not found` });
 
-export async function startScriptedHost(options: {
-  root: string;
-  csp: string;
-  token?: string;
-  script?: BridgeScript;
-}): Promise<ScriptedHost> {
+export async function startScriptedHost(options: { root: string; csp: string; token?: string; script?: BridgeScript }): Promise<ScriptedHost> {
   const token = options.token ?? "scripted-token";
   const script = options.script ?? notFound;
   const calls: ScriptedHost["calls"] = [];
@@ -90,9 +85,7 @@ export async function startScriptedHost(options: {
           calls.push({ cmd: msg.cmd, args });
           const problem = contractProblem(msg.cmd, msg.args);
           if (problem) violations.push(problem);
-          const answer = problem
-            ? { ok: false, value: `invalid args for command ${msg.cmd}: ${problem}` }
-            : await script(msg.cmd as CommandName, args);
+          const answer = problem ? { ok: false, value: `invalid args for command ${msg.cmd}: ${problem}` } : await script(msg.cmd as CommandName, args);
           ws.send(JSON.stringify({ id: msg.id, ok: answer.ok, value: answer.value ?? null }));
         })();
       });

@@ -21,8 +21,7 @@ export type BridgeSource = () => Promise<Pick<Bridge, "invoke">>;
 // One wrapper per native command. Wrappers without arguments send none. Rejections carry the
 // native failure value unless a wrapper says otherwise.
 export function createCommands(bridge: BridgeSource) {
-  const call = async <T>(command: CommandName, args?: Record<string, unknown>): Promise<T> =>
-    (await bridge()).invoke<T>(command, args);
+  const call = async <T>(command: CommandName, args?: Record<string, unknown>): Promise<T> => (await bridge()).invoke<T>(command, args);
   // For commands that fail with a {code, message} record: every rejection reads as one.
   const recordCall = async <T>(command: CommandName, args?: Record<string, unknown>): Promise<T> => {
     try {
@@ -46,8 +45,7 @@ export function createCommands(bridge: BridgeSource) {
     coreStop: (reconnecting = false) => quietCall("core_stop", { reconnecting }),
     coreStatus: () => call<CoreStatus>("core_status"),
     coreTraffic: async (): Promise<Traffic | null> => (await call<Traffic | null>("core_traffic")) ?? null,
-    fetchSubscription: (url: string, headers: Record<string, string>) =>
-      call<SubscriptionResponse>("fetch_subscription", { url, headers }),
+    fetchSubscription: (url: string, headers: Record<string, string>) => call<SubscriptionResponse>("fetch_subscription", { url, headers }),
     probeConfig: async (config: Record<string, unknown>) => latency(await recordCall<unknown>("probe_config", { config })),
     probeCurrent: async () => latency(await call<unknown>("probe_current")),
     probeTcp: async (address: string, port: number) => latency(await call<unknown>("probe_tcp", { address, port })),
@@ -74,8 +72,7 @@ export function createCommands(bridge: BridgeSource) {
     },
     deviceInfo: () => call<DeviceInfo>("device_info"),
     // Only names and paths already in normal form are offered.
-    runningApplications: async () =>
-      stringList(await call<unknown>("running_applications")).filter((entry) => isValidAppPath(entry) === entry),
+    runningApplications: async () => stringList(await call<unknown>("running_applications")).filter((entry) => isValidAppPath(entry) === entry),
     chooseExecutable: async (): Promise<string | null> => {
       const path = await call<unknown>("choose_executable");
       return typeof path === "string" ? path : null;

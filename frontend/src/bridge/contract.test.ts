@@ -33,7 +33,7 @@ function stack(script?: Script): Stack {
   const bridge = createBridge({ client, plugins: createPlugins(client), page: pageWindow });
   const invoked: Stack["invoked"] = [];
   const recording = async () => ({
-    invoke: <T,>(command: string, args?: Record<string, unknown>) => {
+    invoke: <T>(command: string, args?: Record<string, unknown>) => {
       invoked.push({ command, args });
       return bridge.invoke<T>(command, args);
     },
@@ -47,10 +47,18 @@ const labels = { connected: true, tooltip: "Zelvik VPN", toggle: "Отключи
 
 // wrapper call, command name, arguments sent (undefined: none)
 const wrappers: [string, (c: Commands) => Promise<unknown>, string, Record<string, unknown> | undefined][] = [
-  ["coreStart", (c) => c.coreStart({ config: '{"a":1}', socksPort: 10808, mode: "proxy", systemProxy: true }), "core_start",
-    { config: '{"a":1}', socksPort: 10808, mode: "proxy", systemProxy: true, skipCheck: false }],
-  ["coreStart skipCheck", (c) => c.coreStart({ config: "{}", socksPort: 1, mode: "tun", systemProxy: false, skipCheck: true }), "core_start",
-    { config: "{}", socksPort: 1, mode: "tun", systemProxy: false, skipCheck: true }],
+  [
+    "coreStart",
+    (c) => c.coreStart({ config: '{"a":1}', socksPort: 10808, mode: "proxy", systemProxy: true }),
+    "core_start",
+    { config: '{"a":1}', socksPort: 10808, mode: "proxy", systemProxy: true, skipCheck: false },
+  ],
+  [
+    "coreStart skipCheck",
+    (c) => c.coreStart({ config: "{}", socksPort: 1, mode: "tun", systemProxy: false, skipCheck: true }),
+    "core_start",
+    { config: "{}", socksPort: 1, mode: "tun", systemProxy: false, skipCheck: true },
+  ],
   ["coreStop", (c) => c.coreStop(), "core_stop", { reconnecting: false }],
   ["coreStop reconnecting", (c) => c.coreStop(true), "core_stop", { reconnecting: true }],
   ["coreStatus", (c) => c.coreStatus(), "core_status", undefined],
@@ -124,7 +132,11 @@ describe("answers and rejections", () => {
 
   it.each([
     ["a CommandError passes through", commandError, commandError],
-    ["a text becomes unknown", "invalid args `socksPort` for command `core_start`", { code: "unknown", message: "invalid args `socksPort` for command `core_start`" }],
+    [
+      "a text becomes unknown",
+      "invalid args `socksPort` for command `core_start`",
+      { code: "unknown", message: "invalid args `socksPort` for command `core_start`" },
+    ],
     ["null becomes unknown", null, { code: "unknown", message: "" }],
     ["a record without code becomes unknown", { message: 5 }, { code: "unknown", message: "[object Object]" }],
   ])("coreStart: %s", async (_name, value, expected) => {
@@ -136,7 +148,10 @@ describe("answers and rejections", () => {
     const running = { running: true, mode: "dpi", startedAt: 5, warning: null };
     await expect(stack(() => ok(running)).commands.zapretStart("p")).resolves.toEqual(running);
     await expect(stack(() => ok({ ...running, running: false })).commands.zapretStart("p")).rejects.toEqual({ code: "zapret_failed", message: "" });
-    await expect(stack(() => failure({ code: "zapret_profile", message: "m" })).commands.zapretStart("p")).rejects.toEqual({ code: "zapret_profile", message: "m" });
+    await expect(stack(() => failure({ code: "zapret_profile", message: "m" })).commands.zapretStart("p")).rejects.toEqual({
+      code: "zapret_profile",
+      message: "m",
+    });
   });
 
   it("turns rejections into neutral values where the page does not act on them", async () => {

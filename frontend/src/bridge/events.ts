@@ -6,8 +6,10 @@ export type EventSource = () => Promise<Pick<Bridge, "listen">>;
 
 // The native events the page reacts to. The signalling ones carry no payload worth reading.
 export function createEvents(bridge: EventSource) {
-  const signal = (event: string) => async (callback: () => void): Promise<Unlisten> =>
-    (await bridge()).listen(event, () => callback());
+  const signal =
+    (event: string) =>
+    async (callback: () => void): Promise<Unlisten> =>
+      (await bridge()).listen(event, () => callback());
   return {
     onTrayToggle: signal("tray-toggle"),
     onCoreExit: signal("core-exit"),

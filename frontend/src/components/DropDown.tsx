@@ -119,7 +119,13 @@ export function DropDown<V extends string>({ options, value, onChange, label, pl
         return;
       default:
         if (e.key.length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey && e.key !== " ") {
-          const found = typeahead(options.map((o) => o.label), open ? active : chosen, search.current, e.key, performance.now());
+          const found = typeahead(
+            options.map((o) => o.label),
+            open ? active : chosen,
+            search.current,
+            e.key,
+            performance.now(),
+          );
           search.current = found.state;
           if (open) setActive(found.index);
           else if (found.index !== chosen && options[found.index]) onChange(options[found.index]!.value);

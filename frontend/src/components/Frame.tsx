@@ -106,14 +106,18 @@ function AdminBarSlot() {
       busy={busy}
       t={s.t}
       // The state is written before the process goes away.
-      onRelaunch={() => void run(async () => {
-        await s.saveState();
-        await commands.relaunchAsAdmin();
-      })}
-      onGrant={() => void run(async () => {
-        await commands.grantTunCapability();
-        s.setTun(await commands.tunSupport());
-      })}
+      onRelaunch={() =>
+        void run(async () => {
+          await s.saveState();
+          await commands.relaunchAsAdmin();
+        })
+      }
+      onGrant={() =>
+        void run(async () => {
+          await commands.grantTunCapability();
+          s.setTun(await commands.tunSupport());
+        })
+      }
     />
   );
 }
@@ -172,4 +176,3 @@ function Overlays() {
     </>
   );
 }
-

@@ -70,7 +70,14 @@ export function SubscriptionCard() {
         <button type="button" className="btn small primary" onClick={() => open(buttons[0]!)}>
           {t(buttons[0]!.key)}
         </button>
-        <button type="button" className="icon-btn" title={t("sub_refresh")} aria-label={t("sub_refresh")} disabled={!s.profile || s.refreshing} onClick={() => void s.refresh()}>
+        <button
+          type="button"
+          className="icon-btn"
+          title={t("sub_refresh")}
+          aria-label={t("sub_refresh")}
+          disabled={!s.profile || s.refreshing}
+          onClick={() => void s.refresh()}
+        >
           <Icon name="refresh" className={s.refreshing ? "spin" : undefined} />
         </button>
         {buttons[1] && (

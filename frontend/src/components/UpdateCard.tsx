@@ -19,10 +19,7 @@ export function UpdateCard({
   onLater(): void;
 }) {
   const view = updateCard(update, phase, progress);
-  const line =
-    "versions" in view.line
-      ? view.line.versions
-      : t(view.line.key) + (view.line.percent === null ? "" : ` ${view.line.percent}%`);
+  const line = "versions" in view.line ? view.line.versions : t(view.line.key) + (view.line.percent === null ? "" : ` ${view.line.percent}%`);
   return (
     <section className="update-card" aria-label={t("upd_available", { version: update.version })} data-testid="update-card">
       <Icon name="download" size={20} />

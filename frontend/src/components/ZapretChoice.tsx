@@ -28,7 +28,14 @@ export function ZapretChoice({
   return (
     <div className="zapret-choice">
       <span className="field-label">{t("zapret_profile")}</span>
-      <DropDown options={options} value={value || null} onChange={onChange} label={t("zapret_profile")} placeholder={placeholder} disabled={disabled || list.length === 0} />
+      <DropDown
+        options={options}
+        value={value || null}
+        onChange={onChange}
+        label={t("zapret_profile")}
+        placeholder={placeholder}
+        disabled={disabled || list.length === 0}
+      />
       {list.length === 0 && profiles !== "loading" && (
         <button type="button" className="btn ghost small" onClick={onRetry}>
           {t("retry")}

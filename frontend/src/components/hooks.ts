@@ -7,7 +7,11 @@ const subscribeVisibility = (cb: () => void) => {
 
 // Whether the document is shown; animations and per-second timers stop while it is not.
 export function useDocumentVisible(): boolean {
-  return useSyncExternalStore(subscribeVisibility, () => document.visibilityState !== "hidden", () => true);
+  return useSyncExternalStore(
+    subscribeVisibility,
+    () => document.visibilityState !== "hidden",
+    () => true,
+  );
 }
 
 // The clock, read once a second while `active` and the document is visible; the first reading

@@ -5,9 +5,7 @@
 
 export type JsonArgs = Record<string, unknown>;
 
-export type Incoming =
-  | { kind: "reply"; id: number; ok: boolean; value: unknown }
-  | { kind: "event"; event: string; payload: unknown };
+export type Incoming = { kind: "reply"; id: number; ok: boolean; value: unknown } | { kind: "event"; event: string; payload: unknown };
 
 export function encodeCall(id: number, cmd: string, args: JsonArgs | undefined): string {
   return JSON.stringify({ id, cmd, args: args ?? {} });

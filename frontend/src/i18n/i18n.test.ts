@@ -23,10 +23,22 @@ describe("dictionaries", () => {
 
   it.each([
     ["status_connecting", "Подключение…", "Connecting…"],
-    ["err_saved_state", "Не удалось открыть сохранённые настройки. Изменения в этом сеансе не сохранятся.", "Your saved settings could not be opened. Changes in this session will be temporary."],
+    [
+      "err_saved_state",
+      "Не удалось открыть сохранённые настройки. Изменения в этом сеансе не сохранятся.",
+      "Your saved settings could not be opened. Changes in this session will be temporary.",
+    ],
     ["err_sub_hwid_missing", "Сервер не получил ID устройства. Обновите приложение.", "The server did not get this device’s ID. Update the app."],
-    ["device_limit_paused", "Автопроверка на паузе. Удалите устройство в боте и нажмите «Повторить».", "Auto-check paused. Remove a device in the bot and press “Retry”."],
-    ["topup_banner_body", "Осталось {left} из {total}. Докупите трафик в боте, чтобы VPN не отключился.", "{left} of {total} left. Buy more traffic in the bot to stay connected."],
+    [
+      "device_limit_paused",
+      "Автопроверка на паузе. Удалите устройство в боте и нажмите «Повторить».",
+      "Auto-check paused. Remove a device in the bot and press “Retry”.",
+    ],
+    [
+      "topup_banner_body",
+      "Осталось {left} из {total}. Докупите трафик в боте, чтобы VPN не отключился.",
+      "{left} of {total} left. Buy more traffic in the bot to stay connected.",
+    ],
     ["onb_title", "Добро пожаловать в Zelvik VPN", "Welcome to Zelvik VPN"],
     ["zapret_auto", "Zelvik · Автоподбор", "Zelvik · Auto-select"],
   ] as const)("%s has its exact texts", (key, ruText, enText) => {

@@ -64,12 +64,17 @@ export function createPollers(clock: Clock, deps: PollerDeps): Pollers {
       };
       return round;
     };
-    const traffic = loop("traffic", deps.readTraffic, (total) => {
-      const at = clock.monotonic();
-      const speed = previous && total ? speedBetween(previous.total, total, (at - previous.at) / 1000) : { up: 0, down: 0 };
-      previous = total ? { at, total } : null;
-      deps.onTraffic(total, speed);
-    }, TRAFFIC_PERIOD_MS);
+    const traffic = loop(
+      "traffic",
+      deps.readTraffic,
+      (total) => {
+        const at = clock.monotonic();
+        const speed = previous && total ? speedBetween(previous.total, total, (at - previous.at) / 1000) : { up: 0, down: 0 };
+        previous = total ? { at, total } : null;
+        deps.onTraffic(total, speed);
+      },
+      TRAFFIC_PERIOD_MS,
+    );
     const latency = loop("latency", deps.readLatency, deps.onLatency, LATENCY_PERIOD_MS);
     later("traffic", () => void traffic(), TRAFFIC_PERIOD_MS);
     later("latency", () => void latency(), LATENCY_FIRST_MS);

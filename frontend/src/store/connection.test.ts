@@ -75,7 +75,14 @@ const rows: Row[] = [
   { name: "connect from error", from: "error", act: () => s().connect(), to: "connected", sent: ["core_start"], check: () => expect(s().error).toBeNull() },
   { name: "connect while connected is ignored", from: "connected", act: () => s().connect(), to: "connected", sent: [] },
   { name: "start answered", from: "connecting", act: startAnswer(running()), to: "connected", sent: [], check: () => expect(s().connectedAt).toBe(1_000) },
-  { name: "start cancelled", from: "connecting", act: startFailure({ code: "cancelled", message: "" }), to: "disconnected", sent: [], check: () => expect(s().error).toBeNull() },
+  {
+    name: "start cancelled",
+    from: "connecting",
+    act: startFailure({ code: "cancelled", message: "" }),
+    to: "disconnected",
+    sent: [],
+    check: () => expect(s().error).toBeNull(),
+  },
   {
     name: "start refused: node unreachable",
     from: "connecting",
@@ -139,7 +146,14 @@ const rows: Row[] = [
   },
   { name: "core exit while disconnected", from: "disconnected", act: () => native.emit("core-exit"), to: "disconnected", sent: [] },
   { name: "core exit while disconnecting", from: "disconnecting", act: () => native.emit("core-exit"), to: "disconnecting", sent: [] },
-  { name: "core exit in error", from: "error", act: () => native.emit("core-exit"), to: "error", sent: [], check: () => expect(s().error?.code).toBe("port_busy") },
+  {
+    name: "core exit in error",
+    from: "error",
+    act: () => native.emit("core-exit"),
+    to: "error",
+    sent: [],
+    check: () => expect(s().error?.code).toBe("port_busy"),
+  },
   {
     name: "core exit while connecting, then the engine's run is taken over",
     from: "connecting",
@@ -202,9 +216,36 @@ describe("connection state machine", () => {
 describe("modes that need rights", () => {
   const windows = { value: { hwid: "hw-1", os: "Windows", osVersion: "10", model: "PC", arch: "x86_64" } };
   it.each([
-    ["tun without rights", { supported: true, ready: false, action: "relaunch_admin" }, "Linux", "tun", "error", "need_admin", "Для TUN нужны права администратора", 0],
-    ["dpi without rights", { supported: true, ready: false, action: "relaunch_admin" }, "Windows", "dpi", "error", "need_admin", "Для Zapret нужны права администратора", 0],
-    ["dpi where the rights check failed", null, "Windows", "dpi", "error", "unknown", "Не удалось подключиться. Перезапустите приложение и попробуйте снова.", 1],
+    [
+      "tun without rights",
+      { supported: true, ready: false, action: "relaunch_admin" },
+      "Linux",
+      "tun",
+      "error",
+      "need_admin",
+      "Для TUN нужны права администратора",
+      0,
+    ],
+    [
+      "dpi without rights",
+      { supported: true, ready: false, action: "relaunch_admin" },
+      "Windows",
+      "dpi",
+      "error",
+      "need_admin",
+      "Для Zapret нужны права администратора",
+      0,
+    ],
+    [
+      "dpi where the rights check failed",
+      null,
+      "Windows",
+      "dpi",
+      "error",
+      "unknown",
+      "Не удалось подключиться. Перезапустите приложение и попробуйте снова.",
+      1,
+    ],
   ])("%s", async (_name, tun, os, mode, status, code, message, toasts) => {
     native = scriptedNative({
       read_state: () => ({ value: stateText(storedProfile(), { mode: mode as "tun" }) }),

@@ -21,10 +21,7 @@ function tunPlatform(os: string | undefined): TunPlatform {
 
 const failureError = (code: string): StoredError => ({ code, source: { text: CONNECT_FAILURES[code] ?? CONNECT_FAILURES.unknown! } });
 
-export function connectionSlice(ctx: Ctx): Pick<
-  Actions,
-  "connect" | "disconnect" | "toggle" | "selectServer" | "connectOther" | "setError"
-> {
+export function connectionSlice(ctx: Ctx): Pick<Actions, "connect" | "disconnect" | "toggle" | "selectServer" | "connectOther" | "setError"> {
   const { counters, deps } = ctx;
 
   const startCore = async (server: ServerRecord | null, force: boolean): Promise<CoreStatus> => {
@@ -42,9 +39,7 @@ export function connectionSlice(ctx: Ctx): Pick<
         logLevel: "none",
         metricsListen: `127.0.0.1:${settings.socksPort + 5}`,
         mode: settings.mode,
-        ...(settings.mode === "tun"
-          ? { tun: { platform: tunPlatform(device?.os), blockDnsLeak: settings.blockDnsLeak, mtu: settings.tunMtu } }
-          : {}),
+        ...(settings.mode === "tun" ? { tun: { platform: tunPlatform(device?.os), blockDnsLeak: settings.blockDnsLeak, mtu: settings.tunMtu } } : {}),
       },
       deps.config.routingHosts,
     );

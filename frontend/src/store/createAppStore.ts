@@ -78,16 +78,9 @@ export function createAppStore(deps: StoreDeps): AppStore {
   const subscription = subscriptionSlice(ctx);
   const saved = persistence(ctx);
   const polls = polling(ctx);
-  Object.assign(
-    actions,
-    toastSlice(ctx),
-    connectionSlice(ctx),
-    latencySlice(ctx),
-    settingsSlice(ctx),
-    miscSlice(ctx),
-    subscription.actions,
-    { saveState: saved.saveState },
-  );
+  Object.assign(actions, toastSlice(ctx), connectionSlice(ctx), latencySlice(ctx), settingsSlice(ctx), miscSlice(ctx), subscription.actions, {
+    saveState: saved.saveState,
+  });
   data = { ...data };
   container.replace(snapshot());
 

@@ -19,8 +19,7 @@ export const BUSY_STATES = new Set(["connecting", "connected", "disconnecting"])
 export function derive(data: StoreData, now: number, previous: { derived: Derived; lang: string; toasts: StoreData["toasts"] } | null): Derived {
   const servers = data.profile?.servers ?? [];
   const lang = data.settings.lang;
-  const t: Derived["t"] =
-    previous && previous.lang === lang ? previous.derived.t : (key, values) => translate(lang, key, values);
+  const t: Derived["t"] = previous && previous.lang === lang ? previous.derived.t : (key, values) => translate(lang, key, values);
   const modes = supportedModes(data.tun, data.device);
   const stored = data.storedError;
   const source = stored?.source;

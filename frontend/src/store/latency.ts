@@ -67,7 +67,10 @@ export function latencySlice(ctx: Ctx): Pick<Actions, "probe" | "probeAll" | "se
     await ctx.actions.selectServer(best.server.id);
     const { name } = best.server;
     const ms = best.ms;
-    ctx.actions.toast("success", inBoth((lang) => `${translate(lang, "auto_select")}: ${name} — ${ms} ${translate(lang, "ms")}`));
+    ctx.actions.toast(
+      "success",
+      inBoth((lang) => `${translate(lang, "auto_select")}: ${name} — ${ms} ${translate(lang, "ms")}`),
+    );
   };
 
   return { probe, probeAll, selectFastest };

@@ -4,10 +4,7 @@ import type { Actions, Ctx } from "./types";
 // The small operations: navigation, dialogs, presence consent, Zapret profiles, links.
 export function miscSlice(
   ctx: Ctx,
-): Pick<
-  Actions,
-  "setPage" | "setPendingLink" | "changePresence" | "reloadZapretProfiles" | "setTun" | "openUrl" | "setReferralDismissed" | "setPersisted"
-> {
+): Pick<Actions, "setPage" | "setPendingLink" | "changePresence" | "reloadZapretProfiles" | "setTun" | "openUrl" | "setReferralDismissed" | "setPersisted"> {
   const { deps } = ctx;
   return {
     setPage: (page) => ctx.set({ page }),

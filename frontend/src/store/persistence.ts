@@ -6,17 +6,7 @@ export const PERSIST_DELAY_MS = 300;
 
 // The parts of the state that are written; a change of any of them (or of the status) starts
 // the 300 ms timer again.
-const WATCHED = [
-  "profile",
-  "selectedId",
-  "settings",
-  "pings",
-  "referralDismissed",
-  "status",
-  "notified",
-  "subProblem",
-  "updateSnooze",
-] as const;
+const WATCHED = ["profile", "selectedId", "settings", "pings", "referralDismissed", "status", "notified", "subProblem", "updateSnooze"] as const;
 
 export function persistence(ctx: Ctx) {
   // Off until the state has been read; stays off for this page life when reading it failed, so

@@ -80,7 +80,10 @@ export function subscriptionSlice(ctx: Ctx) {
       if (change.toast === "device_limit_resolved") ctx.actions.toast("success", { key: "device_limit_resolved" });
       else if (change.toast === "sub_updated") {
         const n = change.profile.servers.length;
-        ctx.actions.toast("success", inBoth((lang) => `${translate(lang, "sub_updated")}: ${n} ${serverWord(lang, n)}`));
+        ctx.actions.toast(
+          "success",
+          inBoth((lang) => `${translate(lang, "sub_updated")}: ${n} ${serverWord(lang, n)}`),
+        );
       }
       return true;
     }

@@ -12,10 +12,7 @@ export function toastSlice(ctx: Ctx) {
     toast(kind: ToastKind, text: TextSource) {
       const id = nextId++;
       ctx.set({ toasts: [...ctx.get().toasts, { id, kind, text }].slice(-MAX_TOASTS) });
-      ctx.deps.clock.setTimer(
-        () => ctx.set({ toasts: ctx.get().toasts.filter((t) => t.id !== id) }),
-        kind === "error" ? ERROR_TOAST_MS : TOAST_MS,
-      );
+      ctx.deps.clock.setTimer(() => ctx.set({ toasts: ctx.get().toasts.filter((t) => t.id !== id) }), kind === "error" ? ERROR_TOAST_MS : TOAST_MS);
     },
     // The close button of a message: it goes at once (its timer later finds nothing to remove).
     dismissToast(id: number) {

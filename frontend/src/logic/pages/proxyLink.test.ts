@@ -44,8 +44,6 @@ describe("proxyLinkFromInput", () => {
 
   it("rebuilds from decoded values with encoding", () => {
     expect(proxyLinkFromInput(`tg://proxy?server=%5B::1%5D&port=1&secret=${S}%3D`, HOST)).toBeNull();
-    expect(proxyLinkFromInput(`tg://proxy?server=::1&port=1&secret=${S}%3D`, HOST)).toBe(
-      `tg://proxy?server=%3A%3A1&port=1&secret=${S}%3D`,
-    );
+    expect(proxyLinkFromInput(`tg://proxy?server=::1&port=1&secret=${S}%3D`, HOST)).toBe(`tg://proxy?server=%3A%3A1&port=1&secret=${S}%3D`);
   });
 });

@@ -9,12 +9,7 @@ const SECRET = /^[A-Za-z0-9_=-]{16,512}$/;
 
 function isProxyAddress(url: URL, linkHost: string): boolean {
   if (url.protocol === "tg:") return url.hostname.toLowerCase() === "proxy" && url.port === "" && url.pathname === "";
-  return (
-    url.protocol === "https:" &&
-    url.hostname.toLowerCase() === linkHost.toLowerCase() &&
-    url.port === "" &&
-    url.pathname === "/proxy"
-  );
+  return url.protocol === "https:" && url.hostname.toLowerCase() === linkHost.toLowerCase() && url.port === "" && url.pathname === "/proxy";
 }
 
 // The `tg://proxy` link to open, or null when the text is not an acceptable proxy link.

@@ -25,7 +25,10 @@ describe("relay state line", () => {
   });
 
   it.each([
-    [{ port: 1443, connections: 2, paused: false }, { port: 1443, connections: 2, paused: false }],
+    [
+      { port: 1443, connections: 2, paused: false },
+      { port: 1443, connections: 2, paused: false },
+    ],
     [{ port: null }, { port: null, connections: 0, paused: false }],
     [{ port: 70000 }, null],
     ["x", null],

@@ -10,9 +10,7 @@ type Searchable = Pick<ServerRecord, "name" | "description" | "countryCode" | "p
 export function matchesServer(server: Searchable, query: string): boolean {
   const q = query.trim().toLowerCase();
   if (q === "") return true;
-  return [server.name, server.description, server.countryCode, serverSubtitle(server)].some(
-    (field) => !!field && field.toLowerCase().includes(q),
-  );
+  return [server.name, server.description, server.countryCode, serverSubtitle(server)].some((field) => !!field && field.toLowerCase().includes(q));
 }
 
 export function filterServers<T extends Searchable>(servers: readonly T[], query: string): T[] {

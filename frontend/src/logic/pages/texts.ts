@@ -16,18 +16,9 @@ export const TELEGRAM = {
   listening: b("Прокси запущен", "Listening"),
   stopped: b("Остановлен", "Stopped"),
   pending: b("…", "…"),
-  notePaused: b(
-    "Прокси ждёт, пока VPN переподключится, и продолжит работу сам.",
-    "The proxy waits for the VPN to reconnect and then resumes on its own.",
-  ),
-  noteRunning: b(
-    "Telegram Desktop может подключаться к этому прокси на вашем компьютере.",
-    "Telegram Desktop can connect to this proxy on your computer.",
-  ),
-  noteStopped: b(
-    "Запустите прокси, чтобы Telegram работал через Zelvik VPN.",
-    "Start the proxy to route Telegram through Zelvik VPN.",
-  ),
+  notePaused: b("Прокси ждёт, пока VPN переподключится, и продолжит работу сам.", "The proxy waits for the VPN to reconnect and then resumes on its own."),
+  noteRunning: b("Telegram Desktop может подключаться к этому прокси на вашем компьютере.", "Telegram Desktop can connect to this proxy on your computer."),
+  noteStopped: b("Запустите прокси, чтобы Telegram работал через Zelvik VPN.", "Start the proxy to route Telegram through Zelvik VPN."),
   address: b("127.0.0.1 · ", "127.0.0.1 · "),
   start: b("Запустить прокси", "Start proxy"),
   stop: b("Остановить", "Stop"),
@@ -49,10 +40,7 @@ export const TELEGRAM = {
 };
 
 export const DIAGNOSTICS = {
-  intro: b(
-    "Проверьте установку Zelvik VPN и доступность популярных сервисов.",
-    "Check your Zelvik VPN installation and reachability of popular services.",
-  ),
+  intro: b("Проверьте установку Zelvik VPN и доступность популярных сервисов.", "Check your Zelvik VPN installation and reachability of popular services."),
   updateAvailable: b("Доступно обновление", "Update available"),
   connection: b("Подключение", "Connection"),
   active: b("Активно", "Active"),
@@ -87,10 +75,7 @@ export const SETTINGS = {
     "Selected apps connect directly. Other apps follow your routing settings.",
   ),
   browse: b("Выбрать .exe", "Browse .exe"),
-  browseFailed: b(
-    "Не удалось выбрать файл. Введите имя программы вручную.",
-    "Could not select the file. Enter the executable name instead.",
-  ),
+  browseFailed: b("Не удалось выбрать файл. Введите имя программы вручную.", "Could not select the file. Enter the executable name instead."),
   appPlaceholder: b("Имя процесса, например Discord.exe", "Process name, e.g. Discord.exe"),
   add: b("Добавить", "Add"),
   appInvalid: b("Укажите имя с .exe или полный путь к файлу.", "Enter an .exe name or a full path."),

@@ -1,5 +1,5 @@
-import { splitHostPort } from '../sharelinks/split';
-import { asObject, objectsOf, type JsonObject } from '../xray/json';
+import { splitHostPort } from "../sharelinks/split";
+import { asObject, objectsOf, type JsonObject } from "../xray/json";
 
 /** Where an outbound connects to. `port` is the raw number (0 when missing or unreadable). */
 export interface Endpoint {
@@ -8,13 +8,13 @@ export interface Endpoint {
 }
 
 function addressText(value: unknown): string | undefined {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number') return String(value);
+  if (typeof value === "string") return value;
+  if (typeof value === "number") return String(value);
   return undefined;
 }
 
 function portNumber(value: unknown): number {
-  return typeof value === 'number' && Number.isFinite(value) ? value : 0;
+  return typeof value === "number" && Number.isFinite(value) ? value : 0;
 }
 
 /** `host:port` or `[host]:port` of a WireGuard peer. */
@@ -26,13 +26,10 @@ function fromPeerEndpoint(text: string | undefined): Endpoint {
 
 /** Address and port from `vnext[0]`, `servers[0]`, flat settings, or the first WireGuard peer. */
 export function outboundEndpoint(outbound: JsonObject): Endpoint {
-  const settings = asObject(outbound['settings']);
+  const settings = asObject(outbound["settings"]);
   if (!settings) return { address: undefined, port: 0 };
-  const target =
-    objectsOf(settings['vnext'])[0] ??
-    objectsOf(settings['servers'])[0] ??
-    (settings['address'] !== undefined ? settings : undefined);
-  if (target) return { address: addressText(target['address']), port: portNumber(target['port']) };
-  const peer = objectsOf(settings['peers'])[0];
-  return fromPeerEndpoint(typeof peer?.['endpoint'] === 'string' ? peer['endpoint'] : undefined);
+  const target = objectsOf(settings["vnext"])[0] ?? objectsOf(settings["servers"])[0] ?? (settings["address"] !== undefined ? settings : undefined);
+  if (target) return { address: addressText(target["address"]), port: portNumber(target["port"]) };
+  const peer = objectsOf(settings["peers"])[0];
+  return fromPeerEndpoint(typeof peer?.["endpoint"] === "string" ? peer["endpoint"] : undefined);
 }

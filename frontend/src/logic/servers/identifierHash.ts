@@ -9,5 +9,5 @@ export function identifierHash(text: string): string {
     hash ^= text.charCodeAt(i);
     hash = Math.imul(hash, 16777619) >>> 0;
   }
-  return hash.toString(16).padStart(8, '0');
+  return hash.toString(16).padStart(8, "0");
 }

@@ -31,12 +31,9 @@ function hasLoneWhiteFlag(points: number[]): boolean {
 
 /** Two ASCII letters (any case) as their regional-indicator flag; anything else gives the empty text. */
 export function flagEmoji(code: string): string {
-  if (!/^[A-Za-z]{2}$/.test(code)) return '';
+  if (!/^[A-Za-z]{2}$/.test(code)) return "";
   const lower = code.toLowerCase();
-  return String.fromCodePoint(
-    REGIONAL_A + lower.charCodeAt(0) - 97,
-    REGIONAL_A + lower.charCodeAt(1) - 97,
-  );
+  return String.fromCodePoint(REGIONAL_A + lower.charCodeAt(0) - 97, REGIONAL_A + lower.charCodeAt(1) - 97);
 }
 
 /**
@@ -56,7 +53,7 @@ export function flagFromName(name: string): NameFlag {
     };
   }
   if (trimmed.includes(WHITE_FLAG_TEXT) && hasLoneWhiteFlag(Array.from(trimmed, (ch) => ch.codePointAt(0) ?? 0))) {
-    return { flag: flagEmoji('fm'), countryCode: 'fm', rest: trimmed };
+    return { flag: flagEmoji("fm"), countryCode: "fm", rest: trimmed };
   }
   return { rest: trimmed };
 }
@@ -64,25 +61,25 @@ export function flagFromName(name: string): NameFlag {
 // Tried in order; the first match wins. `\b` is JavaScript's ASCII word boundary, so "DE1"
 // does not match `\bde\b` while "Server at home" matches `\bat\b`.
 const COUNTRY_PATTERNS: ReadonlyArray<readonly [string, RegExp]> = [
-  ['de', /герман|germany|\bde\b/i],
-  ['nl', /нидерл|голланд|netherlands|holland|\bnl\b/i],
-  ['fi', /финлян|finland|\bfi\b/i],
-  ['se', /швец|sweden|\bse\b/i],
-  ['pl', /польш|poland|\bpl\b/i],
-  ['lv', /латви|latvia|\blv\b/i],
-  ['ee', /эстон|estonia|\bee\b/i],
-  ['lt', /литв|lithuania|\blt\b/i],
-  ['fr', /франц|france|\bfr\b/i],
-  ['at', /австри|austria|\bat\b/i],
-  ['ch', /швейц|switzerland|\bch\b/i],
-  ['gb', /британ|англи|united kingdom|\buk\b|\bgb\b/i],
-  ['us', /сша|америк|united states|\busa?\b/i],
-  ['tr', /турц|turkey|türkiye|\btr\b/i],
-  ['kz', /казах|kazakhstan|\bkz\b/i],
-  ['ru', /росси|москв|russia|\bru\b/i],
-  ['jp', /япон|japan|\bjp\b/i],
-  ['sg', /сингап|singapore|\bsg\b/i],
-  ['eu', /европ|europe|\beu\b/i],
+  ["de", /герман|germany|\bde\b/i],
+  ["nl", /нидерл|голланд|netherlands|holland|\bnl\b/i],
+  ["fi", /финлян|finland|\bfi\b/i],
+  ["se", /швец|sweden|\bse\b/i],
+  ["pl", /польш|poland|\bpl\b/i],
+  ["lv", /латви|latvia|\blv\b/i],
+  ["ee", /эстон|estonia|\bee\b/i],
+  ["lt", /литв|lithuania|\blt\b/i],
+  ["fr", /франц|france|\bfr\b/i],
+  ["at", /австри|austria|\bat\b/i],
+  ["ch", /швейц|switzerland|\bch\b/i],
+  ["gb", /британ|англи|united kingdom|\buk\b|\bgb\b/i],
+  ["us", /сша|америк|united states|\busa?\b/i],
+  ["tr", /турц|turkey|türkiye|\btr\b/i],
+  ["kz", /казах|kazakhstan|\bkz\b/i],
+  ["ru", /росси|москв|russia|\bru\b/i],
+  ["jp", /япон|japan|\bjp\b/i],
+  ["sg", /сингап|singapore|\bsg\b/i],
+  ["eu", /европ|europe|\beu\b/i],
 ];
 
 /** A country code guessed from words in a name without a flag. */

@@ -1,11 +1,11 @@
-import { parseShareLink } from '../sharelinks';
-import { deepCopy, asObject, asString, type JsonObject } from '../xray/json';
-import { singleLinkConfig } from '../xray/singleLink';
-import { mainOutbound } from '../xray/tags';
-import { outboundEndpoint } from './endpoint';
-import { identifierHash } from './identifierHash';
-import { flagFromName, guessCountry } from './names';
-import { isPlaceholderOutbound } from './placeholder';
+import { parseShareLink } from "../sharelinks";
+import { deepCopy, asObject, asString, type JsonObject } from "../xray/json";
+import { singleLinkConfig } from "../xray/singleLink";
+import { mainOutbound } from "../xray/tags";
+import { outboundEndpoint } from "./endpoint";
+import { identifierHash } from "./identifierHash";
+import { flagFromName, guessCountry } from "./names";
+import { isPlaceholderOutbound } from "./placeholder";
 
 /** One server of a subscription, usable or a placeholder. */
 export interface ServerRecord {
@@ -25,7 +25,7 @@ export interface ServerRecord {
   address?: string;
   port?: number;
   balanced: boolean;
-  source: 'xray-json' | 'link';
+  source: "xray-json" | "link";
   /** The complete Xray configuration of this server. */
   config: JsonObject;
   link?: string;
@@ -34,7 +34,7 @@ export interface ServerRecord {
 
 function nonEmptyText(value: unknown): string | undefined {
   const text = asString(value);
-  return text !== undefined && text.trim() !== '' ? text : undefined;
+  return text !== undefined && text.trim() !== "" ? text : undefined;
 }
 
 /** What a record is made of; the optional fields are left out of the record when absent. */
@@ -46,7 +46,7 @@ interface RecordParts {
   address: string | undefined;
   port: number | undefined;
   balanced: boolean;
-  source: ServerRecord['source'];
+  source: ServerRecord["source"];
   config: JsonObject;
   link?: string | undefined;
   placeholder: boolean;
@@ -69,9 +69,9 @@ function makeRecord(parts: RecordParts): ServerRecord {
   if (flag !== undefined) record.flag = flag;
   if (parts.description !== undefined) record.description = parts.description;
   record.protocol = protocol;
-  const stream = asObject(parts.outbound?.['streamSettings']);
-  const network = asString(stream?.['network']);
-  const security = asString(stream?.['security']);
+  const stream = asObject(parts.outbound?.["streamSettings"]);
+  const network = asString(stream?.["network"]);
+  const security = asString(stream?.["security"]);
   if (network !== undefined) record.network = network;
   if (security !== undefined) record.security = security;
   if (address !== undefined) record.address = address;
@@ -89,14 +89,14 @@ function makeRecord(parts: RecordParts): ServerRecord {
  * accepted before this one and numbers unnamed servers ("Сервер 1", ...).
  */
 export function serverFromXrayJson(entry: JsonObject, index: number): ServerRecord {
-  const meta = asObject(entry['meta']);
-  const rawName = nonEmptyText(entry['remarks']) ?? nonEmptyText(meta?.['remarks']) ?? `Сервер ${index + 1}`;
+  const meta = asObject(entry["meta"]);
+  const rawName = nonEmptyText(entry["remarks"]) ?? nonEmptyText(meta?.["remarks"]) ?? `Сервер ${index + 1}`;
   const main = mainOutbound(entry);
   const endpoint = main ? outboundEndpoint(main) : { address: undefined, port: 0 };
   const port = endpoint.port > 0 ? endpoint.port : undefined;
-  const protocol = asString(main?.['protocol']) ?? 'unknown';
-  const description = asString(meta?.['serverDescription']);
-  const balancers = asObject(entry['routing'])?.['balancers'];
+  const protocol = asString(main?.["protocol"]) ?? "unknown";
+  const description = asString(meta?.["serverDescription"]);
+  const balancers = asObject(entry["routing"])?.["balancers"];
   return makeRecord({
     rawName,
     description,
@@ -105,7 +105,7 @@ export function serverFromXrayJson(entry: JsonObject, index: number): ServerReco
     address: endpoint.address,
     port,
     balanced: Array.isArray(balancers) && balancers.length > 0,
-    source: 'xray-json',
+    source: "xray-json",
     config: deepCopy(entry),
     placeholder: main === undefined || isPlaceholderOutbound(main, endpoint),
   });
@@ -124,7 +124,7 @@ export function serverFromLink(link: string): ServerRecord | undefined {
     address,
     port,
     balanced: false,
-    source: 'link',
+    source: "link",
     config: singleLinkConfig(outbound, true, rawName),
     link,
     placeholder: isPlaceholderOutbound(outbound, { address, port }),

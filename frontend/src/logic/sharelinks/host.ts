@@ -5,7 +5,7 @@ const LABEL = /^[A-Za-z0-9_](?:[A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?$/;
 
 /** Four decimal octets 0..255, without leading zeros. */
 export function isIpv4(text: string): boolean {
-  const octets = text.split('.');
+  const octets = text.split(".");
   return octets.length === 4 && octets.every((octet) => OCTET.test(octet) && Number(octet) <= 255);
 }
 
@@ -13,16 +13,16 @@ export function isIpv4(text: string): boolean {
 export function isIpv6(text: string): boolean {
   let body = text;
   let tailGroups = 0;
-  const tail = body.slice(body.lastIndexOf(':') + 1);
-  if (tail.includes('.')) {
+  const tail = body.slice(body.lastIndexOf(":") + 1);
+  if (tail.includes(".")) {
     if (!isIpv4(tail)) return false;
     body = body.slice(0, body.length - tail.length);
     tailGroups = 2;
-    if (body.endsWith(':') && !body.endsWith('::')) body = body.slice(0, -1);
+    if (body.endsWith(":") && !body.endsWith("::")) body = body.slice(0, -1);
   }
-  const halves = body.split('::');
+  const halves = body.split("::");
   if (halves.length > 2) return false;
-  const groupsOf = (part: string): string[] => (part === '' ? [] : part.split(':'));
+  const groupsOf = (part: string): string[] => (part === "" ? [] : part.split(":"));
   const groups = halves.flatMap(groupsOf);
   if (!groups.every((group) => HEX_GROUP.test(group))) return false;
   const count = groups.length + tailGroups;
@@ -34,8 +34,8 @@ export function isIpv6(text: string): boolean {
  * `_` and `-` (not at either end of a label), at most 253 characters, one trailing dot allowed.
  */
 function isDnsName(text: string): boolean {
-  const name = text.endsWith('.') ? text.slice(0, -1) : text;
-  return name.length > 0 && name.length <= 253 && name.split('.').every((label) => LABEL.test(label));
+  const name = text.endsWith(".") ? text.slice(0, -1) : text;
+  return name.length > 0 && name.length <= 253 && name.split(".").every((label) => LABEL.test(label));
 }
 
 /**
@@ -44,8 +44,8 @@ function isDnsName(text: string): boolean {
  * otherwise look `203.0.113.410` up as a name that never resolves.
  */
 export function isServerHost(host: string): boolean {
-  if (host.startsWith('[') && host.endsWith(']')) return isIpv6(host.slice(1, -1));
-  if (host.includes(':')) return isIpv6(host);
+  if (host.startsWith("[") && host.endsWith("]")) return isIpv6(host.slice(1, -1));
+  if (host.includes(":")) return isIpv6(host);
   if (DOTTED_DIGITS.test(host)) return isIpv4(host);
   return isDnsName(host);
 }

@@ -1,16 +1,16 @@
-import { compact, type JsonObject } from '../xray/json';
-import { proxyOutbound, type ParsedLink } from './parsedLink';
-import { firstOf } from './params';
-import type { LinkParts } from './split';
-import { serverNameFor } from './stream';
-import { safeUrlDecode } from './urlDecode';
-import { parseFlag, parseList, parsePort } from './values';
+import { compact, type JsonObject } from "../xray/json";
+import { proxyOutbound, type ParsedLink } from "./parsedLink";
+import { firstOf } from "./params";
+import type { LinkParts } from "./split";
+import { serverNameFor } from "./stream";
+import { safeUrlDecode } from "./urlDecode";
+import { parseFlag, parseList, parsePort } from "./values";
 
 /** Link port, else `mport`, else 443. A port that is given but invalid refuses the link (0). */
 function hysteriaPort(parts: LinkParts): number {
-  if (parts.portText !== '') return parsePort(parts.portText);
-  const mport = parts.query.get('mport');
-  if (mport !== undefined && mport !== '') return parsePort(mport);
+  if (parts.portText !== "") return parsePort(parts.portText);
+  const mport = parts.query.get("mport");
+  if (mport !== undefined && mport !== "") return parsePort(mport);
   return 443;
 }
 
@@ -19,28 +19,28 @@ export function parseHysteria2(parts: LinkParts): ParsedLink | undefined {
   const port = hysteriaPort(parts);
   if (!parts.host || !port) return undefined;
   const { query } = parts;
-  const alpn = parseList(query.get('alpn'));
+  const alpn = parseList(query.get("alpn"));
   const stream: JsonObject = {
-    network: 'hysteria',
-    hysteriaSettings: { version: 2, auth: safeUrlDecode(parts.userPart ?? '') },
-    security: 'tls',
+    network: "hysteria",
+    hysteriaSettings: { version: 2, auth: safeUrlDecode(parts.userPart ?? "") },
+    security: "tls",
     tlsSettings: compact({
-      serverName: serverNameFor(firstOf(query, 'sni', 'peer'), undefined, parts.host),
-      alpn: alpn.length > 0 ? alpn : ['h3'],
-      allowInsecure: parseFlag(query.get('insecure')) || parseFlag(query.get('allowInsecure')) ? true : undefined,
-      pinnedPeerCertSha256: query.get('pinSHA256'),
+      serverName: serverNameFor(firstOf(query, "sni", "peer"), undefined, parts.host),
+      alpn: alpn.length > 0 ? alpn : ["h3"],
+      allowInsecure: parseFlag(query.get("insecure")) || parseFlag(query.get("allowInsecure")) ? true : undefined,
+      pinnedPeerCertSha256: query.get("pinSHA256"),
     }),
   };
-  const obfsPassword = query.get('obfs-password');
-  if (query.get('obfs') === 'salamander' && obfsPassword) {
-    stream['finalmask'] = { udp: [{ type: 'salamander', settings: { password: obfsPassword } }] };
+  const obfsPassword = query.get("obfs-password");
+  if (query.get("obfs") === "salamander" && obfsPassword) {
+    stream["finalmask"] = { udp: [{ type: "salamander", settings: { password: obfsPassword } }] };
   }
   const settings = { version: 2, address: parts.host, port };
   return {
     name: parts.fragment,
-    protocol: 'hysteria',
+    protocol: "hysteria",
     address: parts.host,
     port,
-    outbound: proxyOutbound('hysteria', settings, stream),
+    outbound: proxyOutbound("hysteria", settings, stream),
   };
 }

@@ -2,37 +2,37 @@
  * Share links: recognising them and reading them into Xray outbounds.
  * Nothing here throws; a link that cannot be read yields undefined.
  */
-import { isServerHost } from './host';
-import { parseHysteria2 } from './hysteria2';
-import type { ParsedLink } from './parsedLink';
-import { parseSocksOrHttp } from './socks';
-import { splitLink, type LinkParts } from './split';
-import { parseSs } from './ss';
-import { parseTrojan } from './trojan';
-import { parseVless } from './vless';
-import { parseVmess } from './vmess';
+import { isServerHost } from "./host";
+import { parseHysteria2 } from "./hysteria2";
+import type { ParsedLink } from "./parsedLink";
+import { parseSocksOrHttp } from "./socks";
+import { splitLink, type LinkParts } from "./split";
+import { parseSs } from "./ss";
+import { parseTrojan } from "./trojan";
+import { parseVless } from "./vless";
+import { parseVmess } from "./vmess";
 
-export type { ParsedLink } from './parsedLink';
-export type { LinkParams } from './params';
-export { decodeBase64Text } from './base64';
-export { safeUrlDecode } from './urlDecode';
-export { streamSettingsFromParams } from './stream';
+export type { ParsedLink } from "./parsedLink";
+export type { LinkParams } from "./params";
+export { decodeBase64Text } from "./base64";
+export { safeUrlDecode } from "./urlDecode";
+export { streamSettingsFromParams } from "./stream";
 
 const SCHEME = /^([A-Za-z0-9]+):\/\//;
 
 const SPLIT_PARSERS = new Map<string, (parts: LinkParts) => ParsedLink | undefined>([
-  ['vless', parseVless],
-  ['trojan', parseTrojan],
-  ['hysteria2', parseHysteria2],
-  ['hy2', parseHysteria2],
-  ['socks', parseSocksOrHttp],
-  ['socks5', parseSocksOrHttp],
-  ['http', parseSocksOrHttp],
-  ['https', parseSocksOrHttp],
+  ["vless", parseVless],
+  ["trojan", parseTrojan],
+  ["hysteria2", parseHysteria2],
+  ["hy2", parseHysteria2],
+  ["socks", parseSocksOrHttp],
+  ["socks5", parseSocksOrHttp],
+  ["http", parseSocksOrHttp],
+  ["https", parseSocksOrHttp],
 ]);
 const WHOLE_TEXT_PARSERS = new Map<string, (text: string) => ParsedLink | undefined>([
-  ['vmess', parseVmess],
-  ['ss', parseSs],
+  ["vmess", parseVmess],
+  ["ss", parseSs],
 ]);
 
 function schemeOf(text: string): string | undefined {

@@ -1,4 +1,4 @@
-import { parseFlag } from './values';
+import { parseFlag } from "./values";
 
 /** The options every scheme hands to the stream-settings builder. */
 export interface LinkParams {
@@ -27,7 +27,7 @@ export interface LinkParams {
 export function firstOf(query: ReadonlyMap<string, string>, ...keys: string[]): string | undefined {
   for (const key of keys) {
     const value = query.get(key);
-    if (value !== undefined && value !== '') return value;
+    if (value !== undefined && value !== "") return value;
   }
   return undefined;
 }
@@ -35,24 +35,24 @@ export function firstOf(query: ReadonlyMap<string, string>, ...keys: string[]): 
 /** Link parameters from a query: `type` or `network`, `sni` or `peer`, `allowInsecure` or `insecure`. */
 export function paramsFromQuery(query: ReadonlyMap<string, string>): LinkParams {
   return {
-    network: firstOf(query, 'type', 'network'),
-    security: query.get('security'),
-    sni: firstOf(query, 'sni', 'peer'),
-    fp: query.get('fp'),
-    alpn: query.get('alpn'),
-    allowInsecure: parseFlag(query.get('allowInsecure')) || parseFlag(query.get('insecure')),
-    pbk: query.get('pbk'),
-    sid: query.get('sid'),
-    spx: query.get('spx'),
-    pqv: query.get('pqv'),
-    ech: query.get('ech'),
-    host: query.get('host'),
-    path: query.get('path'),
-    headerType: query.get('headerType'),
-    serviceName: query.get('serviceName'),
-    mode: query.get('mode'),
-    authority: query.get('authority'),
-    extra: query.get('extra'),
-    seed: query.get('seed'),
+    network: firstOf(query, "type", "network"),
+    security: query.get("security"),
+    sni: firstOf(query, "sni", "peer"),
+    fp: query.get("fp"),
+    alpn: query.get("alpn"),
+    allowInsecure: parseFlag(query.get("allowInsecure")) || parseFlag(query.get("insecure")),
+    pbk: query.get("pbk"),
+    sid: query.get("sid"),
+    spx: query.get("spx"),
+    pqv: query.get("pqv"),
+    ech: query.get("ech"),
+    host: query.get("host"),
+    path: query.get("path"),
+    headerType: query.get("headerType"),
+    serviceName: query.get("serviceName"),
+    mode: query.get("mode"),
+    authority: query.get("authority"),
+    extra: query.get("extra"),
+    seed: query.get("seed"),
   };
 }

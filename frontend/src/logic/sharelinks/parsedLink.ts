@@ -1,4 +1,4 @@
-import type { JsonObject } from '../xray/json';
+import type { JsonObject } from "../xray/json";
 
 /** A share link read into an Xray outbound tagged `proxy`. */
 export interface ParsedLink {
@@ -11,7 +11,7 @@ export interface ParsedLink {
 }
 
 export function proxyOutbound(protocol: string, settings: JsonObject, streamSettings?: JsonObject): JsonObject {
-  const outbound: JsonObject = { tag: 'proxy', protocol, settings };
-  if (streamSettings) outbound['streamSettings'] = streamSettings;
+  const outbound: JsonObject = { tag: "proxy", protocol, settings };
+  if (streamSettings) outbound["streamSettings"] = streamSettings;
   return outbound;
 }

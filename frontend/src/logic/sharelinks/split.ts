@@ -1,4 +1,4 @@
-import { safeUrlDecode } from './urlDecode';
+import { safeUrlDecode } from "./urlDecode";
 
 /** A share link cut into its parts, before any scheme-specific reading. */
 export interface LinkParts {
@@ -29,27 +29,27 @@ const SCHEME = /^([A-Za-z0-9]+):\/\/([\s\S]*)$/;
 export function splitLink(text: string, pathAfterUser = false): LinkParts | undefined {
   const match = SCHEME.exec(text.trim());
   if (!match) return undefined;
-  const scheme = (match[1] ?? '').toLowerCase();
-  let rest = match[2] ?? '';
+  const scheme = (match[1] ?? "").toLowerCase();
+  let rest = match[2] ?? "";
 
-  let fragment = '';
-  const hash = rest.indexOf('#');
+  let fragment = "";
+  const hash = rest.indexOf("#");
   if (hash >= 0) {
     fragment = safeUrlDecode(rest.slice(hash + 1));
     rest = rest.slice(0, hash);
   }
-  let queryText = '';
-  const question = rest.indexOf('?');
+  let queryText = "";
+  const question = rest.indexOf("?");
   if (question >= 0) {
     queryText = rest.slice(question + 1);
     rest = rest.slice(0, question);
   }
-  const pathFrom = pathAfterUser ? rest.lastIndexOf('@') + 1 : 0;
-  const slash = rest.indexOf('/', pathFrom);
-  const path = slash >= 0 ? rest.slice(slash) : '';
+  const pathFrom = pathAfterUser ? rest.lastIndexOf("@") + 1 : 0;
+  const slash = rest.indexOf("/", pathFrom);
+  const path = slash >= 0 ? rest.slice(slash) : "";
   const authority = slash >= 0 ? rest.slice(0, slash) : rest;
 
-  const at = authority.lastIndexOf('@');
+  const at = authority.lastIndexOf("@");
   const userPart = at >= 0 ? authority.slice(0, at) : undefined;
   const hostPort = at >= 0 ? authority.slice(at + 1) : authority;
   const { host, portText } = splitHostPort(hostPort);
@@ -59,14 +59,14 @@ export function splitLink(text: string, pathAfterUser = false): LinkParts | unde
 
 /** `[v6]:port`, `host:port` (last `:`), or a bare host. Brackets are removed from the host. */
 export function splitHostPort(text: string): { host: string; portText: string } {
-  if (text.startsWith('[')) {
-    const close = text.indexOf(']');
-    if (close < 0) return { host: text, portText: '' };
+  if (text.startsWith("[")) {
+    const close = text.indexOf("]");
+    if (close < 0) return { host: text, portText: "" };
     const after = text.slice(close + 1);
-    return { host: text.slice(1, close), portText: after.startsWith(':') ? after.slice(1) : '' };
+    return { host: text.slice(1, close), portText: after.startsWith(":") ? after.slice(1) : "" };
   }
-  const colon = text.lastIndexOf(':');
-  if (colon < 0) return { host: text, portText: '' };
+  const colon = text.lastIndexOf(":");
+  if (colon < 0) return { host: text, portText: "" };
   return { host: text.slice(0, colon), portText: text.slice(colon + 1) };
 }
 
@@ -77,12 +77,12 @@ export function splitHostPort(text: string): { host: string; portText: string } 
  */
 export function parseQuery(text: string): Map<string, string> {
   const query = new Map<string, string>();
-  for (const pair of text.split('&')) {
-    if (pair === '') continue;
-    const eq = pair.indexOf('=');
+  for (const pair of text.split("&")) {
+    if (pair === "") continue;
+    const eq = pair.indexOf("=");
     let key = safeUrlDecode(eq >= 0 ? pair.slice(0, eq) : pair);
-    if (key.startsWith('amp;')) key = key.slice(4);
-    query.set(key, eq >= 0 ? safeUrlDecode(pair.slice(eq + 1)) : '');
+    if (key.startsWith("amp;")) key = key.slice(4);
+    query.set(key, eq >= 0 ? safeUrlDecode(pair.slice(eq + 1)) : "");
   }
   return query;
 }

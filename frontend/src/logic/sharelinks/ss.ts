@@ -1,9 +1,9 @@
-import { decodeBase64Text } from './base64';
-import { shadowsocksMethod } from './coreValues';
-import { proxyOutbound, type ParsedLink } from './parsedLink';
-import { splitHostPort, splitLink, type LinkParts } from './split';
-import { safeUrlDecode } from './urlDecode';
-import { parsePort } from './values';
+import { decodeBase64Text } from "./base64";
+import { shadowsocksMethod } from "./coreValues";
+import { proxyOutbound, type ParsedLink } from "./parsedLink";
+import { splitHostPort, splitLink, type LinkParts } from "./split";
+import { safeUrlDecode } from "./urlDecode";
+import { parsePort } from "./values";
 
 interface SsServer {
   method: string;
@@ -13,7 +13,7 @@ interface SsServer {
 }
 
 function splitMethod(text: string): { method: string; password: string } | undefined {
-  const colon = text.indexOf(':');
+  const colon = text.indexOf(":");
   if (colon < 0) return undefined;
   return { method: text.slice(0, colon), password: text.slice(colon + 1) };
 }
@@ -21,7 +21,7 @@ function splitMethod(text: string): { method: string; password: string } | undef
 /** SIP002: `method:password` plain or Base64 in the user part, host and port in the clear. */
 function fromUserPart(userPart: string, parts: LinkParts): SsServer | undefined {
   let credentials = safeUrlDecode(userPart);
-  if (!credentials.includes(':')) credentials = decodeBase64Text(credentials) ?? '';
+  if (!credentials.includes(":")) credentials = decodeBase64Text(credentials) ?? "";
   const pair = splitMethod(credentials);
   const port = parsePort(parts.portText);
   if (!pair || !parts.host || !port) return undefined;
@@ -32,7 +32,7 @@ function fromUserPart(userPart: string, parts: LinkParts): SsServer | undefined 
 function fromWholeBase64(text: string): SsServer | undefined {
   const decoded = decodeBase64Text(safeUrlDecode(text));
   if (decoded === undefined) return undefined;
-  const at = decoded.lastIndexOf('@');
+  const at = decoded.lastIndexOf("@");
   if (at < 0) return undefined;
   const pair = splitMethod(decoded.slice(0, at));
   const { host, portText } = splitHostPort(decoded.slice(at + 1));
@@ -58,17 +58,17 @@ export function parseSs(text: string): ParsedLink | undefined {
   for (const pathAfterUser of [false, true]) {
     const parts = splitLink(text, pathAfterUser);
     if (!parts) return undefined;
-    if (parts.query.get('plugin')) return undefined;
+    if (parts.query.get("plugin")) return undefined;
     const server = serverOf(parts, pathAfterUser);
     const method = server && shadowsocksMethod(server.method);
     if (!server || !method) continue;
     const settings = { servers: [{ address: server.host, port: server.port, method, password: server.password }] };
     return {
       name: parts.fragment,
-      protocol: 'shadowsocks',
+      protocol: "shadowsocks",
       address: server.host,
       port: server.port,
-      outbound: proxyOutbound('shadowsocks', settings, { network: 'tcp' }),
+      outbound: proxyOutbound("shadowsocks", settings, { network: "tcp" }),
     };
   }
   return undefined;

@@ -1,10 +1,10 @@
-import { compact, isObject, type Json, type JsonObject } from '../xray/json';
-import { isXhttpMode, transportOf } from './coreValues';
-import type { LinkParams } from './params';
-import { isIpLiteral, parseList } from './values';
+import { compact, isObject, type Json, type JsonObject } from "../xray/json";
+import { isXhttpMode, transportOf } from "./coreValues";
+import type { LinkParams } from "./params";
+import { isIpLiteral, parseList } from "./values";
 
 function parseJsonObject(text: string | undefined): JsonObject | undefined {
-  if (text === undefined || text === '') return undefined;
+  if (text === undefined || text === "") return undefined;
   try {
     const value: unknown = JSON.parse(text);
     return isObject(value) ? value : undefined;
@@ -21,50 +21,50 @@ interface Transport {
 /** Transport part of the stream settings; undefined when the link asks for a mode the core lacks. */
 function addTransport(stream: JsonObject, network: string, p: LinkParams): Transport | undefined {
   switch (network) {
-    case 'tcp': {
-      if (p.headerType === 'http') {
+    case "tcp": {
+      if (p.headerType === "http") {
         const hosts = parseList(p.host);
         const paths = parseList(p.path);
         const request = compact({
-          version: '1.1',
-          method: 'GET',
-          path: paths.length > 0 ? paths : ['/'],
+          version: "1.1",
+          method: "GET",
+          path: paths.length > 0 ? paths : ["/"],
           headers: compact({ Host: hosts }),
         });
-        stream['tcpSettings'] = { header: { type: 'http', request } };
+        stream["tcpSettings"] = { header: { type: "http", request } };
         return { candidate: hosts[0] };
       }
-      stream['tcpSettings'] = {};
+      stream["tcpSettings"] = {};
       return { candidate: p.host };
     }
-    case 'ws':
-    case 'httpupgrade':
-      stream[`${network}Settings`] = compact({ path: p.path || '/', host: p.host });
+    case "ws":
+    case "httpupgrade":
+      stream[`${network}Settings`] = compact({ path: p.path || "/", host: p.host });
       return { candidate: p.host };
-    case 'xhttp': {
-      const mode = p.mode || 'auto';
+    case "xhttp": {
+      const mode = p.mode || "auto";
       if (!isXhttpMode(mode)) return undefined;
-      const settings = compact({ path: p.path || '/', host: p.host, mode });
+      const settings = compact({ path: p.path || "/", host: p.host, mode });
       const extra = parseJsonObject(p.extra);
-      if (extra) settings['extra'] = extra;
-      stream['xhttpSettings'] = settings;
+      if (extra) settings["extra"] = extra;
+      stream["xhttpSettings"] = settings;
       return { candidate: p.host };
     }
-    case 'grpc':
-      stream['grpcSettings'] = compact({
+    case "grpc":
+      stream["grpcSettings"] = compact({
         serviceName: p.serviceName,
         authority: p.authority,
-        multiMode: p.mode === 'multi' ? true : undefined,
+        multiMode: p.mode === "multi" ? true : undefined,
       });
       return { candidate: p.authority };
-    case 'kcp': {
-      stream['kcpSettings'] = {};
-      const udp: Json[] = [p.seed ? { type: 'mkcp-legacy', settings: { value: p.seed } } : { type: 'mkcp-legacy' }];
-      if (p.headerType && p.headerType !== 'none') {
-        const header = p.headerType === 'wechat-video' ? 'wechat' : p.headerType;
-        udp.push({ type: 'mkcp-legacy', settings: { header } });
+    case "kcp": {
+      stream["kcpSettings"] = {};
+      const udp: Json[] = [p.seed ? { type: "mkcp-legacy", settings: { value: p.seed } } : { type: "mkcp-legacy" }];
+      if (p.headerType && p.headerType !== "none") {
+        const header = p.headerType === "wechat-video" ? "wechat" : p.headerType;
+        udp.push({ type: "mkcp-legacy", settings: { header } });
       }
-      stream['finalmask'] = { udp };
+      stream["finalmask"] = { udp };
       return { candidate: undefined };
     }
     default:
@@ -75,7 +75,7 @@ function addTransport(stream: JsonObject, network: string, p: LinkParams): Trans
 /** TLS server name: `sni`, else the transport's host when it is a single name, else a non-IP link host. */
 export function serverNameFor(sni: string | undefined, candidate: string | undefined, host: string): string | undefined {
   if (sni) return sni;
-  if (candidate && !candidate.includes(',')) return candidate;
+  if (candidate && !candidate.includes(",")) return candidate;
   return host && !isIpLiteral(host) ? host : undefined;
 }
 
@@ -91,27 +91,27 @@ export function streamSettingsFromParams(p: LinkParams, host: string): JsonObjec
   const transport = addTransport(stream, network, p);
   if (transport === undefined) return undefined;
 
-  const security = (p.security ?? '').toLowerCase() || 'none';
-  if (security === 'reality' && !p.pbk) return undefined;
+  const security = (p.security ?? "").toLowerCase() || "none";
+  if (security === "reality" && !p.pbk) return undefined;
   const serverName = serverNameFor(p.sni, transport.candidate, host);
-  if (security === 'tls') {
-    stream['tlsSettings'] = compact({
+  if (security === "tls") {
+    stream["tlsSettings"] = compact({
       serverName,
       fingerprint: p.fp,
       alpn: parseList(p.alpn),
       allowInsecure: p.allowInsecure ? true : undefined,
       echConfigList: p.ech,
     });
-  } else if (security === 'reality') {
-    stream['realitySettings'] = compact({
+  } else if (security === "reality") {
+    stream["realitySettings"] = compact({
       serverName,
-      fingerprint: p.fp || 'chrome',
+      fingerprint: p.fp || "chrome",
       publicKey: p.pbk,
       shortId: p.sid,
       spiderX: p.spx,
       mldsa65Verify: p.pqv,
     });
   }
-  stream['security'] = security;
+  stream["security"] = security;
   return stream;
 }

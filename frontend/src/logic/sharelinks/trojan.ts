@@ -1,27 +1,27 @@
-import { compact } from '../xray/json';
-import { proxyOutbound, type ParsedLink } from './parsedLink';
-import { paramsFromQuery } from './params';
-import type { LinkParts } from './split';
-import { streamSettingsFromParams } from './stream';
-import { safeUrlDecode } from './urlDecode';
-import { parsePort } from './values';
+import { compact } from "../xray/json";
+import { proxyOutbound, type ParsedLink } from "./parsedLink";
+import { paramsFromQuery } from "./params";
+import type { LinkParts } from "./split";
+import { streamSettingsFromParams } from "./stream";
+import { safeUrlDecode } from "./urlDecode";
+import { parsePort } from "./values";
 
 /** `trojan://password@host:port?query#name`; security defaults to TLS. */
 export function parseTrojan(parts: LinkParts): ParsedLink | undefined {
-  const password = safeUrlDecode(parts.userPart ?? '');
+  const password = safeUrlDecode(parts.userPart ?? "");
   const port = parsePort(parts.portText);
   if (!password || !parts.host || !port) return undefined;
   const { query } = parts;
-  const server = compact({ address: parts.host, port, password, flow: query.get('flow') });
+  const server = compact({ address: parts.host, port, password, flow: query.get("flow") });
   const params = paramsFromQuery(query);
-  params.security = params.security || 'tls';
+  params.security = params.security || "tls";
   const stream = streamSettingsFromParams(params, parts.host);
   if (!stream) return undefined;
   return {
     name: parts.fragment,
-    protocol: 'trojan',
+    protocol: "trojan",
     address: parts.host,
     port,
-    outbound: proxyOutbound('trojan', { servers: [server] }, stream),
+    outbound: proxyOutbound("trojan", { servers: [server] }, stream),
   };
 }

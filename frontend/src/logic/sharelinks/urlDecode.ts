@@ -3,7 +3,7 @@
  * (`URLSearchParams` would turn `+` into a space and break passwords and Base64 keys.)
  */
 export function safeUrlDecode(text: string): string {
-  if (!text.includes('%')) return text;
+  if (!text.includes("%")) return text;
   try {
     return decodeURIComponent(text);
   } catch {

@@ -4,10 +4,10 @@
  */
 export function parsePort(value: unknown): number {
   let port: number;
-  if (typeof value === 'number') {
+  if (typeof value === "number") {
     port = value;
-  } else if (typeof value === 'string') {
-    const first = value.split(/[,-]/, 1)[0]?.trim() ?? '';
+  } else if (typeof value === "string") {
+    const first = value.split(/[,-]/, 1)[0]?.trim() ?? "";
     if (!/^\d{1,5}$/.test(first)) return 0;
     port = Number(first);
   } else {
@@ -19,28 +19,28 @@ export function parsePort(value: unknown): number {
 /** True for `1` or `true` in any case (and for the JSON values true and 1). */
 export function parseFlag(value: unknown): boolean {
   if (value === true || value === 1) return true;
-  if (typeof value !== 'string') return false;
+  if (typeof value !== "string") return false;
   const text = value.trim().toLowerCase();
-  return text === '1' || text === 'true';
+  return text === "1" || text === "true";
 }
 
 /** A comma-separated text as a list of trimmed, non-empty items. */
 export function parseList(value: string | undefined): string[] {
   if (value === undefined) return [];
   return value
-    .split(',')
+    .split(",")
     .map((item) => item.trim())
-    .filter((item) => item !== '');
+    .filter((item) => item !== "");
 }
 
 /** A JSON scalar as text: texts as they are, numbers written out, anything else absent. */
 export function textOf(value: unknown): string | undefined {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
+  if (typeof value === "string") return value;
+  if (typeof value === "number" && Number.isFinite(value)) return String(value);
   return undefined;
 }
 
 /** An IP literal for the purpose of choosing a TLS server name: digits and dots, or anything with `:`. */
 export function isIpLiteral(host: string): boolean {
-  return /^[\d.]+$/.test(host) || host.includes(':');
+  return /^[\d.]+$/.test(host) || host.includes(":");
 }

@@ -115,9 +115,7 @@ export function parseStateText(
   }
   state.settings = repairSettings(raw.settings, supportedModes);
   state.referralDismissed = raw.referralDismissed === true;
-  state.notified = Array.isArray(raw.notified)
-    ? keepLastNotified(raw.notified.filter((k): k is string => typeof k === "string"))
-    : [];
+  state.notified = Array.isArray(raw.notified) ? keepLastNotified(raw.notified.filter((k): k is string => typeof k === "string")) : [];
   state.subProblem = readProblem(raw.subProblem, profile);
   state.updateSnooze = readSnooze(raw.updateSnooze);
   return { state, problem: null };

@@ -103,9 +103,7 @@ export function repairSettings(stored: unknown, supportedModes: readonly Mode[])
 
 // Whether every key of a patch is a known setting with an acceptable value.
 export function isValidSettingsPatch(patch: Partial<Settings>): boolean {
-  return Object.entries(patch).every(
-    ([key, value]) => Object.hasOwn(CHECKS, key) && CHECKS[key as keyof Settings](value),
-  );
+  return Object.entries(patch).every(([key, value]) => Object.hasOwn(CHECKS, key) && CHECKS[key as keyof Settings](value));
 }
 
 // The keys that shape a running connection: changing them needs a disconnect first. The first
@@ -114,8 +112,5 @@ export const LOCKED_WHEN_CHANGED: readonly (keyof Settings)[] = ["mode", "routin
 export const LOCKED_WHEN_PRESENT: readonly (keyof Settings)[] = ["appRoutes", "allowLan", "socksPort", "blockDnsLeak"];
 
 export function touchesConnection(current: Settings, patch: Partial<Settings>): boolean {
-  return (
-    LOCKED_WHEN_CHANGED.some((k) => Object.hasOwn(patch, k) && patch[k] !== current[k]) ||
-    LOCKED_WHEN_PRESENT.some((k) => Object.hasOwn(patch, k))
-  );
+  return LOCKED_WHEN_CHANGED.some((k) => Object.hasOwn(patch, k) && patch[k] !== current[k]) || LOCKED_WHEN_PRESENT.some((k) => Object.hasOwn(patch, k));
 }

@@ -65,9 +65,7 @@ export async function fetchOnce(
   try {
     response = await Promise.race([io.request(url, headers), timer.done.then(() => "timeout" as const)]);
   } catch (reason) {
-    return failWith(
-      subscriptionError("network", { message: `Не удалось загрузить подписку: ${failureText(reason)}` }),
-    );
+    return failWith(subscriptionError("network", { message: `Не удалось загрузить подписку: ${failureText(reason)}` }));
   } finally {
     timer.cancel();
   }
@@ -77,13 +75,10 @@ export async function fetchOnce(
   const meta = readMeta(response.headers, options.telegramLinkHost);
   const status = response.status;
   if (!Number.isInteger(status) || status < 200 || status > 299) {
-    return failWith(
-      subscriptionError("http", { message: `Сервер подписки ответил ошибкой ${status}`, status, detail: { meta } }),
-    );
+    return failWith(subscriptionError("http", { message: `Сервер подписки ответил ошибкой ${status}`, status, detail: { meta } }));
   }
   const decoded = decodeSubscriptionBody(typeof response.body === "string" ? response.body : "");
-  const format: BodyFormat =
-    decoded.servers.length === 0 && isHtmlContentType(response.headers) ? "html" : decoded.format;
+  const format: BodyFormat = decoded.servers.length === 0 && isHtmlContentType(response.headers) ? "html" : decoded.format;
   const check = checkUsable({ ...decoded, format, meta }, io.now());
   return succeed({ check, format, meta, status });
 }
@@ -107,12 +102,7 @@ function unusableError(answer: Answer) {
   });
 }
 
-export async function fetchSubscriptionProfile(
-  input: string,
-  device: DeviceHeaders | null,
-  options: FetchOptions,
-  io: FetchIo,
-): Promise<Outcome<Profile>> {
+export async function fetchSubscriptionProfile(input: string, device: DeviceHeaders | null, options: FetchOptions, io: FetchIo): Promise<Outcome<Profile>> {
   const normalised = normaliseSubscriptionInput(input, options.defaultHost);
   if (!normalised.ok) return normalised;
   const url = normalised.value;

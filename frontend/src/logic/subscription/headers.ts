@@ -104,8 +104,7 @@ export function readMeta(headers: HeaderMap | undefined, telegramLinkHost: strin
   if (usage) meta.usage = usage;
   const pools = parsePools(headerText(headers, "x-zelvik-traffic"));
   if (pools) meta.pools = pools;
-  const announce =
-    headerText(headers, "announce") ?? headerText(headers, "x-announce") ?? headerText(headers, "x-sub-announce");
+  const announce = headerText(headers, "announce") ?? headerText(headers, "x-announce") ?? headerText(headers, "x-sub-announce");
   if (announce !== undefined) meta.announce = announce;
   const support = headerText(headers, "support-url");
   if (support !== undefined) meta.supportUrl = normaliseLink(support, telegramLinkHost);
@@ -117,8 +116,7 @@ export function readMeta(headers: HeaderMap | undefined, telegramLinkHost: strin
   if (refill !== undefined) meta.refillDate = positiveNumber(refill) ?? null;
   meta.hwidActive = flag(headers, "x-hwid-active");
   meta.hwidNotSupported = flag(headers, "x-hwid-not-supported");
-  meta.hwidMaxDevicesReached =
-    flag(headers, "x-hwid-max-devices-reached") || (!meta.hwidNotSupported && flag(headers, "x-hwid-limit"));
+  meta.hwidMaxDevicesReached = flag(headers, "x-hwid-max-devices-reached") || (!meta.hwidNotSupported && flag(headers, "x-hwid-limit"));
   meta.hwidLimitReached = meta.hwidMaxDevicesReached;
   return meta;
 }

@@ -47,19 +47,11 @@ export interface FailureChange {
   toast: boolean;
 }
 
-export function applyLoadFailure(
-  held: HeldSubscription,
-  url: string,
-  error: SubscriptionError,
-  silent: boolean,
-  now: number,
-): FailureChange {
+export function applyLoadFailure(held: HeldSubscription, url: string, error: SubscriptionError, silent: boolean, now: number): FailureChange {
   const previous = held.subProblem;
   let subProblem = previous;
   let created = false;
-  const remembered =
-    ACCOUNT_CODES.includes(error.code) &&
-    (error.code === "device_limit" || url === held.profile?.url || url === previous?.url);
+  const remembered = ACCOUNT_CODES.includes(error.code) && (error.code === "device_limit" || url === held.profile?.url || url === previous?.url);
   if (remembered) {
     const same = previous !== null && previous.code === error.code && previous.url === url;
     if (same && (silent || !previous.dismissed)) {

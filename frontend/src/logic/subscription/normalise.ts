@@ -25,7 +25,10 @@ function fromDeepLink(text: string): string {
 }
 
 export function hostOnly(defaultHost: string): string {
-  return defaultHost.trim().replace(/^[A-Za-z][A-Za-z0-9+.-]*:\/\//, "").replace(/\/+$/, "");
+  return defaultHost
+    .trim()
+    .replace(/^[A-Za-z][A-Za-z0-9+.-]*:\/\//, "")
+    .replace(/\/+$/, "");
 }
 
 // A pasted text, deep link or bare key as a URL; the generic rules only.
@@ -44,10 +47,7 @@ export function normaliseSubscriptionInput(input: string, defaultHost: string): 
 // The desktop rule: https on exactly the subscription host, no port, no user, a real path, at
 // most 4096 characters. URL parsing quietly turns `\` into `/` and drops tabs and line breaks,
 // so those are refused on the raw text first.
-export function checkDesktopSubscriptionUrl(
-  input: string,
-  subscriptionHost: string = buildConfig.subscriptionHost,
-): Outcome<string> {
+export function checkDesktopSubscriptionUrl(input: string, subscriptionHost: string = buildConfig.subscriptionHost): Outcome<string> {
   const refused = invalid("HTTPS subscription URL required");
   const normalised = normaliseSubscriptionInput(input, subscriptionHost);
   if (!normalised.ok) return normalised;

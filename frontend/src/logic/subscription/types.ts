@@ -41,15 +41,7 @@ export interface Profile {
 }
 
 export type SubscriptionErrorCode =
-  | "invalid_url"
-  | "http"
-  | "network"
-  | "empty"
-  | "device_limit"
-  | "expired"
-  | "traffic_exhausted"
-  | "hwid_missing"
-  | "blocked";
+  "invalid_url" | "http" | "network" | "empty" | "device_limit" | "expired" | "traffic_exhausted" | "hwid_missing" | "blocked";
 
 export interface ErrorDetail {
   meta: SubscriptionMeta;
@@ -80,10 +72,7 @@ export const MESSAGES: Record<SubscriptionErrorCode, string> = {
   blocked: "Подписка отключена. Напишите в поддержку.",
 };
 
-export function subscriptionError(
-  code: SubscriptionErrorCode,
-  extra: { message?: string; status?: number; detail?: ErrorDetail } = {},
-): SubscriptionError {
+export function subscriptionError(code: SubscriptionErrorCode, extra: { message?: string; status?: number; detail?: ErrorDetail } = {}): SubscriptionError {
   return {
     name: "SubscriptionError",
     code,
@@ -97,13 +86,7 @@ export const succeed = <T>(value: T): Outcome<T> => ({ ok: true, value });
 export const failWith = <T>(error: SubscriptionError): Outcome<T> => ({ ok: false, error });
 
 // The account problems the store remembers between loads.
-export const ACCOUNT_CODES: readonly SubscriptionErrorCode[] = [
-  "device_limit",
-  "expired",
-  "traffic_exhausted",
-  "blocked",
-  "hwid_missing",
-];
+export const ACCOUNT_CODES: readonly SubscriptionErrorCode[] = ["device_limit", "expired", "traffic_exhausted", "blocked", "hwid_missing"];
 
 export interface SubProblem {
   code: SubscriptionErrorCode;

@@ -31,12 +31,7 @@ export function homeBody(mode: Mode, hasProfile: boolean, subState: SubState, st
   return "connect";
 }
 
-export function connectDisabled(input: {
-  status: Status;
-  mode: Mode;
-  hasServer: boolean;
-  zapretProfile: string;
-}): boolean {
+export function connectDisabled(input: { status: Status; mode: Mode; hasServer: boolean; zapretProfile: string }): boolean {
   if (isTransitioning(input.status)) return true;
   if (input.status === "connected") return false;
   return isVpnMode(input.mode) ? !input.hasServer : input.zapretProfile === "";
@@ -44,12 +39,7 @@ export function connectDisabled(input: {
 
 // The error glow: on for an error seen first on home (or in compact mode), off for one that was
 // already current when another page was last open.
-export function errorGlow(input: {
-  status: Status;
-  onHome: boolean;
-  error: unknown;
-  errorSeenElsewhere: unknown;
-}): boolean {
+export function errorGlow(input: { status: Status; onHome: boolean; error: unknown; errorSeenElsewhere: unknown }): boolean {
   return input.status === "error" && input.onHome && input.error != null && input.error !== input.errorSeenElsewhere;
 }
 

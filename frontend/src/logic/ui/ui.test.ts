@@ -46,8 +46,18 @@ describe("placePopup", () => {
   const viewport = { width: 1000, height: 600 };
   it.each([
     ["below with room", { left: 100, top: 100, width: 200, height: 38 }, 200, { left: 100, top: 144, width: 200, maxHeight: 240, above: false }],
-    ["flips above when short below and larger above", { left: 100, top: 500, width: 200, height: 38 }, 200, { left: 100, top: 294, width: 200, maxHeight: 240, above: true }],
-    ["stays below when above is not larger", { left: 100, top: 280, width: 200, height: 38 }, 400, { left: 100, top: 324, width: 200, maxHeight: 240, above: false }],
+    [
+      "flips above when short below and larger above",
+      { left: 100, top: 500, width: 200, height: 38 },
+      200,
+      { left: 100, top: 294, width: 200, maxHeight: 240, above: true },
+    ],
+    [
+      "stays below when above is not larger",
+      { left: 100, top: 280, width: 200, height: 38 },
+      400,
+      { left: 100, top: 324, width: 200, maxHeight: 240, above: false },
+    ],
     ["at least 176 wide", { left: 100, top: 100, width: 120, height: 38 }, 100, { left: 100, top: 144, width: 176, maxHeight: 240, above: false }],
     ["kept 8 px inside on the right", { left: 900, top: 100, width: 200, height: 38 }, 100, { left: 792, top: 144, width: 200, maxHeight: 240, above: false }],
   ])("%s", (_, anchor, content, expected) => expect(placePopup(anchor, viewport, content)).toEqual(expected));
@@ -70,13 +80,30 @@ describe("typeahead", () => {
     return seen;
   };
   it("steps through options with the same letter and wraps", () => {
-    expect(run([["b", 0], ["b", 100], ["b", 200], ["b", 300]])).toEqual([1, 2, 3, 1]);
+    expect(
+      run([
+        ["b", 0],
+        ["b", 100],
+        ["b", 200],
+        ["b", 300],
+      ]),
+    ).toEqual([1, 2, 3, 1]);
   });
   it("two letters within 700 ms search that prefix from the current option", () => {
-    expect(run([["b", 0], ["r", 500]])).toEqual([1, 3]);
+    expect(
+      run([
+        ["b", 0],
+        ["r", 500],
+      ]),
+    ).toEqual([1, 3]);
   });
   it("a pause over 700 ms starts a new search", () => {
-    expect(run([["b", 0], ["c", 701]])).toEqual([1, 4]);
+    expect(
+      run([
+        ["b", 0],
+        ["c", 701],
+      ]),
+    ).toEqual([1, 4]);
   });
 });
 
@@ -128,7 +155,13 @@ describe("frame visibility", () => {
 describe("subscription card", () => {
   const now = Date.UTC(2026, 0, 10);
   const in20Days = Math.floor(now / 1000) + 20 * 86_400 + 3600;
-  const profile = (usage?: Usage): Profile => ({ id: "p", url: "https://127.0.0.1/sub/x", meta: usage ? { usage } : {}, servers: [{} as ServerRecord], updatedAt: now });
+  const profile = (usage?: Usage): Profile => ({
+    id: "p",
+    url: "https://127.0.0.1/sub/x",
+    meta: usage ? { usage } : {},
+    servers: [{} as ServerRecord],
+    updatedAt: now,
+  });
   const unlimited: Usage = { upload: 0, download: 10, total: 0, expire: null };
   const twentyDays: Usage = { upload: 0, download: 10, total: 1000, expire: in20Days };
 

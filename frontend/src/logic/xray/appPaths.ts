@@ -1,13 +1,13 @@
 /** Executable names and paths accepted for per-application routing. */
 
-export type AppRoutesMode = 'all' | 'include' | 'exclude';
+export type AppRoutesMode = "all" | "include" | "exclude";
 export interface AppRoutes {
   mode: AppRoutesMode;
   apps: string[];
 }
 
 export const MAX_APP_ROUTES = 128;
-const APP_MODES: ReadonlySet<unknown> = new Set(['all', 'include', 'exclude']);
+const APP_MODES: ReadonlySet<unknown> = new Set(["all", "include", "exclude"]);
 const FORBIDDEN_CHARS = '<>|?*"';
 
 /** A control character (U+0000 to U+001F) or a character Windows forbids in file names. */
@@ -19,7 +19,7 @@ function hasForbiddenChar(text: string): boolean {
 }
 
 function isSaneComponent(component: string): boolean {
-  return component !== '' && !component.includes(':') && !component.endsWith('.') && !component.endsWith(' ');
+  return component !== "" && !component.includes(":") && !component.endsWith(".") && !component.endsWith(" ");
 }
 
 /**
@@ -27,18 +27,18 @@ function isSaneComponent(component: string): boolean {
  * (`C:/Games/app.exe`, forward slashes), or undefined when the text is neither.
  */
 export function isValidAppPath(value: unknown): string | undefined {
-  if (typeof value !== 'string' || value.length > 2048 || hasForbiddenChar(value)) return undefined;
-  const text = value.trim().replace(/\\/g, '/');
-  const last = text.slice(text.lastIndexOf('/') + 1);
+  if (typeof value !== "string" || value.length > 2048 || hasForbiddenChar(value)) return undefined;
+  const text = value.trim().replace(/\\/g, "/");
+  const last = text.slice(text.lastIndexOf("/") + 1);
   if (!/^.+\.exe$/i.test(last) || last.length > 255) return undefined;
-  if (!text.includes('/')) return text.includes(':') ? undefined : text;
+  if (!text.includes("/")) return text.includes(":") ? undefined : text;
   if (!/^[A-Za-z]:\//.test(text)) return undefined;
-  return text.slice(3).split('/').every(isSaneComponent) ? text : undefined;
+  return text.slice(3).split("/").every(isSaneComponent) ? text : undefined;
 }
 
 /** Whether a value is a valid `appRoutes` object: a known mode and at most 128 distinct apps in normal form. */
 export function isValidAppRoutes(value: unknown): value is AppRoutes {
-  if (typeof value !== 'object' || value === null) return false;
+  if (typeof value !== "object" || value === null) return false;
   const { mode, apps } = value as { mode?: unknown; apps?: unknown };
   if (!APP_MODES.has(mode) || !Array.isArray(apps) || apps.length > MAX_APP_ROUTES) return false;
   return apps.every((app) => isValidAppPath(app) === app) && new Set(apps).size === apps.length;

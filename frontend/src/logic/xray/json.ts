@@ -8,7 +8,7 @@ export interface JsonObject {
 }
 
 export function isObject(value: unknown): value is JsonObject {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
+  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 export function asObject(value: unknown): JsonObject | undefined {
@@ -20,7 +20,7 @@ export function asArray(value: unknown): Json[] | undefined {
 }
 
 export function asString(value: unknown): string | undefined {
-  return typeof value === 'string' ? value : undefined;
+  return typeof value === "string" ? value : undefined;
 }
 
 /** The list's object members, skipping anything else. */
@@ -30,7 +30,7 @@ export function objectsOf(value: unknown): JsonObject[] {
 
 /** The list's text members, skipping anything else. */
 export function stringsOf(value: unknown): string[] {
-  return (asArray(value) ?? []).filter((item): item is string => typeof item === 'string');
+  return (asArray(value) ?? []).filter((item): item is string => typeof item === "string");
 }
 
 /**
@@ -47,7 +47,8 @@ export function nestsDeeperThan(text: string, limit = MAX_JSON_DEPTH): boolean {
   for (let i = 0; i < text.length; i++) {
     const c = text.charCodeAt(i);
     if (inString) {
-      if (c === 0x5c) i++; // a backslash: the next character is escaped
+      if (c === 0x5c)
+        i++; // a backslash: the next character is escaped
       else if (c === 0x22) inString = false;
     } else if (c === 0x22) {
       inString = true;
@@ -91,7 +92,7 @@ export function compact(fields: Record<string, Json | undefined>): JsonObject {
   const out: JsonObject = {};
   for (const key in fields) {
     const value = fields[key];
-    if (value === undefined || value === null || value === '') continue;
+    if (value === undefined || value === null || value === "") continue;
     if (Array.isArray(value) && value.length === 0) continue;
     out[key] = value;
   }

@@ -1,9 +1,9 @@
-import { BUILDER_INBOUND_TAGS } from './constants';
-import { asObject, objectsOf, stringsOf, type JsonObject } from './json';
+import { BUILDER_INBOUND_TAGS } from "./constants";
+import { asObject, objectsOf, stringsOf, type JsonObject } from "./json";
 
 /** Tags of the configuration's own inbounds. */
 export function inboundTags(config: JsonObject): Set<string> {
-  return new Set(objectsOf(config['inbounds']).flatMap((inbound) => stringsOf([inbound['tag']])));
+  return new Set(objectsOf(config["inbounds"]).flatMap((inbound) => stringsOf([inbound["tag"]])));
 }
 
 /**
@@ -11,10 +11,10 @@ export function inboundTags(config: JsonObject): Set<string> {
  * tag in a rule's `inboundTag` list becomes `socks`, `http`, `tun`; other tags stay; duplicates go.
  */
 export function rewriteInboundTags(config: JsonObject, ownTags: ReadonlySet<string>): void {
-  for (const rule of objectsOf(asObject(config['routing'])?.['rules'])) {
-    const tags = rule['inboundTag'];
+  for (const rule of objectsOf(asObject(config["routing"])?.["rules"])) {
+    const tags = rule["inboundTag"];
     if (!Array.isArray(tags)) continue;
-    const rewritten = tags.flatMap((tag) => (typeof tag === 'string' && ownTags.has(tag) ? [...BUILDER_INBOUND_TAGS] : [tag]));
-    rule['inboundTag'] = rewritten.filter((tag, i) => rewritten.indexOf(tag) === i);
+    const rewritten = tags.flatMap((tag) => (typeof tag === "string" && ownTags.has(tag) ? [...BUILDER_INBOUND_TAGS] : [tag]));
+    rule["inboundTag"] = rewritten.filter((tag, i) => rewritten.indexOf(tag) === i);
   }
 }

@@ -1,12 +1,12 @@
-import { adaptRouting } from './adaptRouting';
-import { defaultDns, defaultSniffing, type RoutingHosts } from './constants';
-import { applyGlobalRouting } from './globalRouting';
-import { asArray, asObject, deepCopy, ensureArray, ensureObject, isObject, objectsOf, type Json, type JsonObject } from './json';
-import { fail, ok, type Result } from './result';
-import { inboundTags, rewriteInboundTags } from './rewrite';
-import { checkRunOptions, type RunOptions } from './runOptions';
-import { tunInbound } from './tun';
-import { directOutboundTag, uniqueTag } from './tags';
+import { adaptRouting } from "./adaptRouting";
+import { defaultDns, defaultSniffing, type RoutingHosts } from "./constants";
+import { applyGlobalRouting } from "./globalRouting";
+import { asArray, asObject, deepCopy, ensureArray, ensureObject, isObject, objectsOf, type Json, type JsonObject } from "./json";
+import { fail, ok, type Result } from "./result";
+import { inboundTags, rewriteInboundTags } from "./rewrite";
+import { checkRunOptions, type RunOptions } from "./runOptions";
+import { tunInbound } from "./tun";
+import { directOutboundTag, uniqueTag } from "./tags";
 
 /** The part of a server record the builders read. */
 export interface ConfigSource {
@@ -20,10 +20,10 @@ export interface ConfigSource {
  */
 export function serverConfigCopy(server: ConfigSource): JsonObject {
   const config = deepCopy(server.config);
-  delete config['remarks'];
-  delete config['meta'];
+  delete config["remarks"];
+  delete config["meta"];
   dropApi(config);
-  delete config['metrics'];
+  delete config["metrics"];
   return config;
 }
 
@@ -33,36 +33,36 @@ export function serverConfigCopy(server: ConfigSource): JsonObject {
  * traffic to a handler that no longer exists.
  */
 function dropApi(config: JsonObject): void {
-  const apiTag = asObject(config['api'])?.['tag'];
-  delete config['api'];
-  const routing = asObject(config['routing']);
-  const rules = asArray(routing?.['rules']);
-  if (typeof apiTag !== 'string' || !routing || !rules) return;
-  routing['rules'] = rules.filter((rule) => !(isObject(rule) && rule['outboundTag'] === apiTag));
+  const apiTag = asObject(config["api"])?.["tag"];
+  delete config["api"];
+  const routing = asObject(config["routing"]);
+  const rules = asArray(routing?.["rules"]);
+  if (typeof apiTag !== "string" || !routing || !rules) return;
+  routing["rules"] = rules.filter((rule) => !(isObject(rule) && rule["outboundTag"] === apiTag));
 }
 
 /** Sniffing of the first own inbound that has it, else the default. */
 function ownSniffing(config: JsonObject): JsonObject {
-  const sniffing = objectsOf(config['inbounds']).find((inbound) => isObject(inbound['sniffing']))?.['sniffing'];
+  const sniffing = objectsOf(config["inbounds"]).find((inbound) => isObject(inbound["sniffing"]))?.["sniffing"];
   return isObject(sniffing) ? deepCopy(sniffing) : defaultSniffing();
 }
 
 /** TUN: DNS queries from the adapter go to a `dns` outbound; a resolver is set when the server has none. */
 function addTunDns(config: JsonObject, rules: Json[]): void {
-  const outbounds = ensureArray(config, 'outbounds');
-  const existing = objectsOf(outbounds).find((o) => o['tag'] === 'dns-out' && o['protocol'] === 'dns');
-  const tag = existing ? 'dns-out' : uniqueTag(config, 'dns-out');
-  rules.unshift({ type: 'field', inboundTag: ['tun'], port: '53', outboundTag: tag });
-  if (!existing) outbounds.push({ tag, protocol: 'dns' });
-  if (config['dns'] === undefined) config['dns'] = defaultDns();
+  const outbounds = ensureArray(config, "outbounds");
+  const existing = objectsOf(outbounds).find((o) => o["tag"] === "dns-out" && o["protocol"] === "dns");
+  const tag = existing ? "dns-out" : uniqueTag(config, "dns-out");
+  rules.unshift({ type: "field", inboundTag: ["tun"], port: "53", outboundTag: tag });
+  if (!existing) outbounds.push({ tag, protocol: "dns" });
+  if (config["dns"] === undefined) config["dns"] = defaultDns();
 }
 
 function enableMetrics(config: JsonObject, listen: string): void {
-  config['stats'] = {};
-  const system = ensureObject(ensureObject(config, 'policy'), 'system');
-  system['statsOutboundUplink'] = true;
-  system['statsOutboundDownlink'] = true;
-  config['metrics'] = { tag: 'metrics', listen };
+  config["stats"] = {};
+  const system = ensureObject(ensureObject(config, "policy"), "system");
+  system["statsOutboundUplink"] = true;
+  system["statsOutboundDownlink"] = true;
+  config["metrics"] = { tag: "metrics", listen };
 }
 
 /**
@@ -76,22 +76,22 @@ export function buildRunConfig(server: ConfigSource, options: RunOptions, hosts:
   const ownTags = inboundTags(config);
   const sniffing = ownSniffing(config);
 
-  const listen = options.allowLan ? '0.0.0.0' : '127.0.0.1';
+  const listen = options.allowLan ? "0.0.0.0" : "127.0.0.1";
   const inbounds: Json[] = [
-    { tag: 'socks', listen, port: options.socksPort, protocol: 'socks', settings: { udp: true, auth: 'noauth' }, sniffing },
-    { tag: 'http', listen, port: options.httpPort, protocol: 'http', settings: {}, sniffing: deepCopy(sniffing) },
+    { tag: "socks", listen, port: options.socksPort, protocol: "socks", settings: { udp: true, auth: "noauth" }, sniffing },
+    { tag: "http", listen, port: options.httpPort, protocol: "http", settings: {}, sniffing: deepCopy(sniffing) },
   ];
 
   rewriteInboundTags(config, ownTags);
-  if (options.routing === 'global') applyGlobalRouting(config);
+  if (options.routing === "global") applyGlobalRouting(config);
 
-  const tun = options.mode === 'tun' ? options.tun : undefined;
-  const appRoutes = tun?.platform === 'windows' ? options.appRoutes : undefined;
+  const tun = options.mode === "tun" ? options.tun : undefined;
+  const appRoutes = tun?.platform === "windows" ? options.appRoutes : undefined;
   const adapted = adaptRouting(config, tun !== undefined, appRoutes, hosts);
   if (!adapted.ok) return fail(adapted.error);
 
-  const rules = ensureArray(ensureObject(config, 'routing'), 'rules');
-  ensureArray(config, 'outbounds');
+  const rules = ensureArray(ensureObject(config, "routing"), "rules");
+  ensureArray(config, "outbounds");
 
   if (tun) {
     inbounds.push(tunInbound(tun, deepCopy(sniffing)));
@@ -101,18 +101,18 @@ export function buildRunConfig(server: ConfigSource, options: RunOptions, hosts:
   const { directPort } = options;
   if (directPort !== undefined && directPort !== options.socksPort && directPort !== options.httpPort) {
     inbounds.push({
-      tag: 'direct-in',
-      listen: '127.0.0.1',
+      tag: "direct-in",
+      listen: "127.0.0.1",
       port: directPort,
-      protocol: 'socks',
-      settings: { udp: false, auth: 'noauth' },
+      protocol: "socks",
+      settings: { udp: false, auth: "noauth" },
     });
-    rules.unshift({ type: 'field', inboundTag: ['direct-in'], outboundTag: directOutboundTag(config) });
+    rules.unshift({ type: "field", inboundTag: ["direct-in"], outboundTag: directOutboundTag(config) });
   }
 
-  config['inbounds'] = inbounds;
-  const level = options.logLevel ?? 'warning';
-  config['log'] = { loglevel: level, access: level === 'debug' ? '' : 'none' };
+  config["inbounds"] = inbounds;
+  const level = options.logLevel ?? "warning";
+  config["log"] = { loglevel: level, access: level === "debug" ? "" : "none" };
   if (options.metricsListen !== undefined) enableMetrics(config, options.metricsListen);
   return ok(config);
 }
@@ -125,18 +125,17 @@ export function buildProbeConfig(server: ConfigSource, port: number, hosts: Rout
   const config = serverConfigCopy(server);
   rewriteInboundTags(config, inboundTags(config));
   adaptRouting(config, false, undefined, hosts);
-  config['inbounds'] = [
+  config["inbounds"] = [
     {
-      tag: 'socks',
-      listen: '127.0.0.1',
+      tag: "socks",
+      listen: "127.0.0.1",
       port,
-      protocol: 'socks',
-      settings: { udp: false, auth: 'noauth' },
-      sniffing: { enabled: true, destOverride: ['http', 'tls'], routeOnly: true },
+      protocol: "socks",
+      settings: { udp: false, auth: "noauth" },
+      sniffing: { enabled: true, destOverride: ["http", "tls"], routeOnly: true },
     },
   ];
-  config['log'] = { loglevel: 'none', access: 'none' };
-  delete config['stats'];
+  config["log"] = { loglevel: "none", access: "none" };
+  delete config["stats"];
   return config;
 }
-

@@ -1,6 +1,6 @@
-import type { AppRoutes } from './appPaths';
-import { fail, ok, type Result } from './result';
-import type { TunOptions } from './tun';
+import type { AppRoutes } from "./appPaths";
+import { fail, ok, type Result } from "./result";
+import type { TunOptions } from "./tun";
 
 /** What the store passes to `buildRunConfig`. */
 export interface RunOptions {
@@ -8,26 +8,26 @@ export interface RunOptions {
   /** The store passes `socksPort + 1`. */
   httpPort: number;
   allowLan?: boolean;
-  routing?: 'subscription' | 'global';
+  routing?: "subscription" | "global";
   /** Used only in TUN mode on Windows. */
   appRoutes?: AppRoutes;
   /** Xray log level; absent means `warning`. */
   logLevel?: string;
   /** `host:port` of the metrics endpoint; the store passes `127.0.0.1:<socksPort + 5>`. */
   metricsListen?: string;
-  mode?: 'proxy' | 'tun';
+  mode?: "proxy" | "tun";
   tun?: TunOptions;
   /** An extra SOCKS inbound that always leaves directly. */
   directPort?: number;
 }
 
-export const INVALID_OPTIONS = 'Invalid connection settings';
+export const INVALID_OPTIONS = "Invalid connection settings";
 
-const LOG_LEVELS: ReadonlySet<unknown> = new Set(['debug', 'info', 'warning', 'error', 'none']);
+const LOG_LEVELS: ReadonlySet<unknown> = new Set(["debug", "info", "warning", "error", "none"]);
 const LOOPBACK_LISTEN = /^(?:127\.0\.0\.1|\[::1\]):(\d{1,5})$/;
 
 function isPort(value: unknown): value is number {
-  return typeof value === 'number' && Number.isInteger(value) && value >= 1 && value <= 65535;
+  return typeof value === "number" && Number.isInteger(value) && value >= 1 && value <= 65535;
 }
 
 /**

@@ -1,9 +1,9 @@
-import { defaultDns } from './constants';
-import type { JsonObject } from './json';
+import { defaultDns } from "./constants";
+import type { JsonObject } from "./json";
 
 /** A value frozen through and through: the sections every share-link server shares. */
 function frozen<T>(value: T): T {
-  if (typeof value === 'object' && value !== null) {
+  if (typeof value === "object" && value !== null) {
     for (const item of Object.values(value)) frozen(item);
     Object.freeze(value);
   }
@@ -11,16 +11,16 @@ function frozen<T>(value: T): T {
 }
 
 function linkSniffing(): JsonObject {
-  return { enabled: true, destOverride: ['http', 'tls', 'quic'] };
+  return { enabled: true, destOverride: ["http", "tls", "quic"] };
 }
 
 /** Rules of a share-link server: private and (with `ruDirect`) Russian destinations leave directly. */
 function directRules(ruDirect: boolean): JsonObject[] {
-  const matchers: JsonObject[] = [{ ip: ['geoip:private'] }, { domain: ['geosite:private'] }];
+  const matchers: JsonObject[] = [{ ip: ["geoip:private"] }, { domain: ["geosite:private"] }];
   if (ruDirect) {
-    matchers.push({ domain: ['geosite:category-ru', 'domain:ru', 'domain:xn--p1ai'] }, { ip: ['geoip:ru'] });
+    matchers.push({ domain: ["geosite:category-ru", "domain:ru", "domain:xn--p1ai"] }, { ip: ["geoip:ru"] });
   }
-  return matchers.map((matcher) => ({ type: 'field', ...matcher, outboundTag: 'direct' }));
+  return matchers.map((matcher) => ({ type: "field", ...matcher, outboundTag: "direct" }));
 }
 
 interface SharedSections {
@@ -34,15 +34,15 @@ interface SharedSections {
 
 function sharedSections(ruDirect: boolean): SharedSections {
   return frozen<SharedSections>({
-    log: { loglevel: 'warning' },
+    log: { loglevel: "warning" },
     dns: defaultDns(),
-    routing: { domainStrategy: 'IPIfNonMatch', rules: directRules(ruDirect) },
+    routing: { domainStrategy: "IPIfNonMatch", rules: directRules(ruDirect) },
     inbounds: [
-      { tag: 'socks', listen: '127.0.0.1', port: 10808, protocol: 'socks', settings: { udp: true, auth: 'noauth' }, sniffing: linkSniffing() },
-      { tag: 'http', listen: '127.0.0.1', port: 10809, protocol: 'http', settings: {}, sniffing: linkSniffing() },
+      { tag: "socks", listen: "127.0.0.1", port: 10808, protocol: "socks", settings: { udp: true, auth: "noauth" }, sniffing: linkSniffing() },
+      { tag: "http", listen: "127.0.0.1", port: 10809, protocol: "http", settings: {}, sniffing: linkSniffing() },
     ],
-    direct: { tag: 'direct', protocol: 'freedom' },
-    block: { tag: 'block', protocol: 'blackhole' },
+    direct: { tag: "direct", protocol: "freedom" },
+    block: { tag: "block", protocol: "blackhole" },
   });
 }
 
@@ -57,12 +57,12 @@ const WITHOUT_RU_DIRECT = sharedSections(false);
  */
 export function singleLinkConfig(outbound: JsonObject, ruDirect = true, remarks?: string): JsonObject {
   const shared = ruDirect ? WITH_RU_DIRECT : WITHOUT_RU_DIRECT;
-  const proxy = outbound['tag'] === 'proxy' ? outbound : { ...outbound, tag: 'proxy' };
+  const proxy = outbound["tag"] === "proxy" ? outbound : { ...outbound, tag: "proxy" };
   const config: JsonObject = remarks === undefined ? {} : { remarks };
-  config['log'] = shared.log;
-  config['dns'] = shared.dns;
-  config['routing'] = shared.routing;
-  config['inbounds'] = shared.inbounds;
-  config['outbounds'] = [proxy, shared.direct, shared.block];
+  config["log"] = shared.log;
+  config["dns"] = shared.dns;
+  config["routing"] = shared.routing;
+  config["inbounds"] = shared.inbounds;
+  config["outbounds"] = [proxy, shared.direct, shared.block];
   return config;
 }

@@ -23,7 +23,14 @@ export function AccountCard() {
         <button type="button" className="btn primary" onClick={() => s.openUrl(card.link)}>
           {s.t(card.cta)}
         </button>
-        <button type="button" className="icon-btn" title={s.t("sub_refresh")} aria-label={s.t("sub_refresh")} disabled={s.refreshing} onClick={() => void s.refresh()}>
+        <button
+          type="button"
+          className="icon-btn"
+          title={s.t("sub_refresh")}
+          aria-label={s.t("sub_refresh")}
+          disabled={s.refreshing}
+          onClick={() => void s.refresh()}
+        >
           <Icon name="refresh" className={s.refreshing ? "spin" : undefined} />
         </button>
       </div>

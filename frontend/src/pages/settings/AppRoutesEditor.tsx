@@ -56,7 +56,12 @@ export function AppRoutesEditor() {
   return (
     <section className="card settings-section" aria-labelledby="set-apps">
       <h2 id="set-apps">{`${pick(SETTINGS.appsTitle, lang)} · TUN`}</h2>
-      <Segmented options={modes} value={routes.mode} label={pick(SETTINGS.appsTitle, lang)} onChange={(mode) => s.updateSettings({ appRoutes: { ...routes, mode } })} />
+      <Segmented
+        options={modes}
+        value={routes.mode}
+        label={pick(SETTINGS.appsTitle, lang)}
+        onChange={(mode) => s.updateSettings({ appRoutes: { ...routes, mode } })}
+      />
       {note && <p className="hint">{pick(note, lang)}</p>}
       {routes.mode !== "all" && (
         <>

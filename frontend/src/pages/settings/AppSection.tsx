@@ -15,7 +15,11 @@ export function AppSection({ windows }: { windows: boolean }) {
   const s = useStore((state) => state);
   const { t, settings } = s;
   const failed = () => s.toast("error", { key: "err_generic" });
-  const launch = useNativeSwitch(() => autostart.isEnabled(), (on) => (on ? autostart.enable() : autostart.disable()), failed);
+  const launch = useNativeSwitch(
+    () => autostart.isEnabled(),
+    (on) => (on ? autostart.enable() : autostart.disable()),
+    failed,
+  );
   const effect = useSyncExternalStore(effects.subscribe, effects.stored);
   const effectOptions = (["off", "sakura", "snow"] as const).map((value) => ({ value, label: t(`visual_effects_${value}`) }));
   const langs: { value: Lang; label: string }[] = [

@@ -25,7 +25,10 @@ export function ConnectionSection({ windows }: { windows: boolean }) {
   return (
     <section className="card settings-section" aria-labelledby="set-connection">
       <h2 id="set-connection">{t("set_connection")}</h2>
-      <Choice label={t("set_routing")} hints={[routing.find((o) => o.value === settings.routing)?.hint, appsFirst ? pick(SETTINGS.routingAppsHint, lang) : undefined]}>
+      <Choice
+        label={t("set_routing")}
+        hints={[routing.find((o) => o.value === settings.routing)?.hint, appsFirst ? pick(SETTINGS.routingAppsHint, lang) : undefined]}
+      >
         <Segmented options={routing} value={settings.routing} label={t("set_routing")} onChange={(routing) => s.updateSettings({ routing })} />
       </Choice>
       <Choice label={pick(SETTINGS.mtu, lang)} hints={[pick(SETTINGS.mtuHint, lang)]}>

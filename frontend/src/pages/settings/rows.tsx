@@ -19,7 +19,14 @@ export function Choice({ label, hints = [], children }: { label: string; hints?:
     <div className="setting-choice">
       <span className="field-label">{label}</span>
       {children}
-      {hints.map((h) => h && <p key={h} className="hint">{h}</p>)}
+      {hints.map(
+        (h) =>
+          h && (
+            <p key={h} className="hint">
+              {h}
+            </p>
+          ),
+      )}
     </div>
   );
 }

@@ -1,18 +1,18 @@
-import type { RoutingHosts } from '../../xray/constants';
-import type { JsonObject } from '../../xray/json';
-import x1 from './x1-full.json';
-import x10 from './x10-flat.json';
-import x2 from './x2-balanced.json';
-import x3 from './x3-video.json';
-import x4 from './x4-chained-direct.json';
-import x5 from './x5-wireguard.json';
-import x6 from './x6-placeholders.json';
-import x7 from './x7-api.json';
-import x8 from './x8-tags-taken.json';
-import x9 from './x9-dns-out.json';
+import type { RoutingHosts } from "../../xray/constants";
+import type { JsonObject } from "../../xray/json";
+import x1 from "./x1-full.json";
+import x10 from "./x10-flat.json";
+import x2 from "./x2-balanced.json";
+import x3 from "./x3-video.json";
+import x4 from "./x4-chained-direct.json";
+import x5 from "./x5-wireguard.json";
+import x6 from "./x6-placeholders.json";
+import x7 from "./x7-api.json";
+import x8 from "./x8-tags-taken.json";
+import x9 from "./x9-dns-out.json";
 
 /** Probe and video hosts the routing fixtures are written for. */
-export const HOSTS: RoutingHosts = { probeHosts: ['static.probe.test', 'portal.probe.test'], videoDomain: 'video.test' };
+export const HOSTS: RoutingHosts = { probeHosts: ["static.probe.test", "portal.probe.test"], videoDomain: "video.test" };
 
 const asEntry = (value: unknown): JsonObject => value as JsonObject;
 

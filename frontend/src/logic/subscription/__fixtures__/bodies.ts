@@ -23,15 +23,7 @@ export function wrap76(text: string): string {
 
 export const LINES = [vless("🇳🇱 Amsterdam"), vless("🇩🇪 Frankfurt", "de.example.com"), vless("🇫🇮 Helsinki", "fi.example.com")];
 
-export const PLAIN_BODY = [
-  "\uFEFF# a comment",
-  LINES[0],
-  "",
-  "// another comment",
-  LINES[1],
-  "vless://broken",
-  LINES[2],
-].join("\r\n");
+export const PLAIN_BODY = ["\uFEFF# a comment", LINES[0], "", "// another comment", LINES[1], "vless://broken", LINES[2]].join("\r\n");
 
 export const LONG_LINE = `not a link ${"x".repeat(200)}`;
 
