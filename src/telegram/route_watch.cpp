@@ -1,5 +1,8 @@
 #include "telegram/route_watch.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -147,11 +150,10 @@ fw::Task<bool> RouteReceiver::changed() {
         };
         auto pending = std::make_shared<Pending>();
         auto slot = asio::get_associated_cancellation_slot(handler);
-        pending->h.emplace(std::move(handler));
-        const std::uint64_t ticket = on_change(ex, [pending](bool open) {
-          if (auto h = pending->take())
-            std::move (*h)(boost::system::error_code(), open);
-        });
+        // The slot belongs to the waiting coroutine: it is set up before the wait is registered,
+        // because once registered the wait may complete on another thread and the coroutine
+        // (with its slot) move on at once.
+        auto ticket = std::make_shared<std::atomic<std::uint64_t>>(UINT64_MAX);
         if (slot.is_connected()) {
           slot.assign([pending, state = state_, ticket, ex](asio::cancellation_type) {
             auto h = pending->take();
@@ -159,13 +161,19 @@ fw::Task<bool> RouteReceiver::changed() {
               return;
             {
               std::unique_lock lk(state->m);
-              std::erase_if(state->waiters, [ticket](const auto& w) { return w.ticket == ticket; });
+              const std::uint64_t mine = ticket->load();
+              std::erase_if(state->waiters, [mine](const auto& w) { return w.ticket == mine; });
             }
             asio::post(ex, [h = std::move(*h)]() mutable {
               std::move(h)(asio::error::operation_aborted, false);
             });
           });
         }
+        pending->h.emplace(std::move(handler));
+        ticket->store(on_change(ex, [pending](bool open) {
+          if (auto h = pending->take())
+            std::move (*h)(boost::system::error_code(), open);
+        }));
       },
       token);
   if (ec)

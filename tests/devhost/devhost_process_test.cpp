@@ -194,7 +194,14 @@ TEST(DevhostProgram, RepliesAPageNeverReadsAreCappedPerConnection) {
     answered += reply->contains("id");
   }
   EXPECT_LT(answered, calls) << "the connection was never cut off";
-  EXPECT_LT(peak_resident(host.pid()), 256u << 20);
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed blocks resident in its quarantine; the cut-off connection above
+  // still shows the cap there.
+  const std::uint64_t bound = std::uint64_t(2) << 30;
+#else
+  const std::uint64_t bound = 256u << 20;
+#endif
+  EXPECT_LT(peak_resident(host.pid()), bound);
   // Other pages are served as before.
   auto other = host.page();
   ASSERT_TRUE(other.open());
