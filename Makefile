@@ -51,11 +51,8 @@ test-e2e: build
 test: test-native test-page test-e2e
 
 # The native tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Known fault, left out of this run until it is mended: AddressSanitizer reports a
-# heap-use-after-free inside the presence task's cancellable spawn (the spawn's executor copy is
-# released twice under g++ 12), so the presence tests run only in the plain build.
 sanitize:
-	$(MAKE) BUILD=build-asan CMAKE_FLAGS="-DZELVIK_SANITIZE=ON -DZELVIK_BUILD_GUI=OFF -DZELVIK_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug" CTEST_ARGS="-LE presence" test-native
+	$(MAKE) BUILD=build-asan CMAKE_FLAGS="-DZELVIK_SANITIZE=ON -DZELVIK_BUILD_GUI=OFF -DZELVIK_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug" test-native
 
 # Each figure beside its reference from the same run, and the ratio: the native programs, then the
 # page (its logic and first paint in headless Chromium, frontend/bench/page.mjs).

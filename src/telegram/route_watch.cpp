@@ -1,12 +1,11 @@
 #include "telegram/route_watch.h"
 
 #include <atomic>
-#include <cstdint>
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/associated_cancellation_slot.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -136,46 +135,48 @@ void RouteReceiver::cancel(std::uint64_t ticket) {
 fw::Task<bool> RouteReceiver::changed() {
   auto ex = co_await asio::this_coro::executor;
   auto token = asio::as_tuple(asio::use_awaitable);
-  auto [ec, open] = co_await asio::async_initiate<decltype(token),
-                                                  void(boost::system::error_code, bool)>(
-      [this, ex](auto handler) {
-        using H = decltype(handler);
-        struct Pending {
-          std::mutex m;
-          std::optional<H> h;
-          std::optional<H> take() {
-            std::lock_guard lk(m);
-            return std::exchange(h, std::nullopt);
-          }
-        };
-        auto pending = std::make_shared<Pending>();
-        auto slot = asio::get_associated_cancellation_slot(handler);
-        // The slot belongs to the waiting coroutine: it is set up before the wait is registered,
-        // because once registered the wait may complete on another thread and the coroutine
-        // (with its slot) move on at once.
-        auto ticket = std::make_shared<std::atomic<std::uint64_t>>(UINT64_MAX);
-        if (slot.is_connected()) {
-          slot.assign([pending, state = state_, ticket, ex](asio::cancellation_type) {
-            auto h = pending->take();
-            if (!h)
-              return;
-            {
-              std::unique_lock lk(state->m);
-              const std::uint64_t mine = ticket->load();
-              std::erase_if(state->waiters, [mine](const auto& w) { return w.ticket == mine; });
-            }
-            asio::post(ex, [h = std::move(*h)]() mutable {
-              std::move(h)(asio::error::operation_aborted, false);
-            });
-          });
+  // A named local, never a temporary inside the co_await: g++ 12 destroys such a temporary twice,
+  // and this one holds a copy of the executor (a strand's shared state would be released twice).
+  auto initiation = [this, ex](auto handler) {
+    using H = decltype(handler);
+    struct Pending {
+      std::mutex m;
+      std::optional<H> h;
+      std::optional<H> take() {
+        std::lock_guard lk(m);
+        return std::exchange(h, std::nullopt);
+      }
+    };
+    auto pending = std::make_shared<Pending>();
+    auto slot = asio::get_associated_cancellation_slot(handler);
+    // The slot belongs to the waiting coroutine: it is set up before the wait is registered,
+    // because once registered the wait may complete on another thread and the coroutine
+    // (with its slot) move on at once.
+    auto ticket = std::make_shared<std::atomic<std::uint64_t>>(UINT64_MAX);
+    if (slot.is_connected()) {
+      slot.assign([pending, state = state_, ticket, ex](asio::cancellation_type) {
+        auto h = pending->take();
+        if (!h)
+          return;
+        {
+          std::unique_lock lk(state->m);
+          const std::uint64_t mine = ticket->load();
+          std::erase_if(state->waiters, [mine](const auto& w) { return w.ticket == mine; });
         }
-        pending->h.emplace(std::move(handler));
-        ticket->store(on_change(ex, [pending](bool open) {
-          if (auto h = pending->take())
-            std::move (*h)(boost::system::error_code(), open);
-        }));
-      },
-      token);
+        asio::post(ex, [h = std::move(*h)]() mutable {
+          std::move(h)(asio::error::operation_aborted, false);
+        });
+      });
+    }
+    pending->h.emplace(std::move(handler));
+    ticket->store(on_change(ex, [pending](bool open) {
+      if (auto h = pending->take())
+        std::move (*h)(boost::system::error_code(), open);
+    }));
+  };
+  auto [ec, open] =
+      co_await asio::async_initiate<decltype(token), void(boost::system::error_code, bool)>(
+          initiation, token);
   if (ec)
     throw boost::system::system_error(ec);
   co_return open;
