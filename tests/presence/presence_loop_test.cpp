@@ -5,6 +5,7 @@
 #include "framework/watch_channel.h"
 #include "presence/consent.h"
 #include "presence/presence.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 #include <boost/asio/steady_timer.hpp>
@@ -46,10 +47,12 @@ struct Rig {
   fw::WatchChannel<int> release{0};
   std::uint8_t next_session = 1;
   std::shared_ptr<Presence> presence;
+  std::weak_ptr<const std::atomic<bool>> last_task;
 
   Rig() {
     presence = std::make_shared<Presence>(
         runtime.executor(), [this](std::shared_ptr<const std::atomic<bool>> stopped) {
+          last_task = stopped; // shares the task's lifetime
           PresenceLoopSeams s;
           s.routes = std::make_shared<RelayRouteSource>(routes);
           s.stopped = stopped;
@@ -66,6 +69,8 @@ struct Rig {
   }
   ~Rig() {
     presence->set(false, data.path());
+    // The aborted task ends on the runtime; stopped before that, its frames would stay behind.
+    EXPECT_TRUE(test::eventually([&] { return last_task.expired(); }));
     runtime.shutdown();
   }
 
