@@ -152,8 +152,10 @@ test.describe("main road", () => {
     const changedAt = Date.now();
     await page.getByRole("radiogroup", { name: "Язык" }).getByRole("radio", { name: "English" }).click();
     await expect(nav(page, /Home/)).toBeVisible();
-    // The sealed state is written 300 ms after the last change.
-    await expect.poll(() => statSync(stateFile).mtimeMs).toBeGreaterThan(changedAt);
+    // The sealed state is written 300 ms after the last change, so the write that holds the
+    // language lands at least 300 ms after the click; a write still pending from an earlier
+    // change lands before that and would reload a state without it.
+    await expect.poll(() => statSync(stateFile).mtimeMs).toBeGreaterThan(changedAt + 290);
     await page.reload();
     await nav(page, /Home/).click();
     await expect(status(page)).toHaveText("Disconnected");
