@@ -8,18 +8,6 @@
 
 namespace zelvik::app_picker {
 
-namespace {
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-} // namespace
-
 std::string unicode_lower(std::string_view utf8) {
   auto u16 = util::utf8_to_utf16_lossy(utf8);
   std::u16string out(u16.size() * 3 + 4, u'\0');
@@ -28,9 +16,9 @@ std::string unicode_lower(std::string_view utf8) {
                            reinterpret_cast<const UChar*>(u16.data()),
                            static_cast<int32_t>(u16.size()), "", &status);
   if (U_FAILURE(status))
-    return ascii_lower(utf8);
+    return util::ascii_lower(utf8);
   out.resize(static_cast<std::size_t>(n));
-  return util::utf16_to_utf8(out).value_or(ascii_lower(utf8));
+  return util::utf16_to_utf8(out).value_or(util::ascii_lower(utf8));
 }
 
 Result<std::vector<std::string>> running_application_names(const platform::ProcessSnapshot& snap,
@@ -41,7 +29,7 @@ Result<std::vector<std::string>> running_application_names(const platform::Proce
   for (const auto& e : snap.entries) {
     if (e.pid == own_pid || !e.valid_text)
       continue;
-    if (!ascii_lower(e.name).ends_with(".exe"))
+    if (!util::ascii_lower(e.name).ends_with(".exe"))
       continue;
     if (util::equal_ascii_fold(e.name, "zelvik-core.exe"))
       continue;

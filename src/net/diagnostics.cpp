@@ -1,6 +1,7 @@
 #include "net/diagnostics.h"
 
 #include "net/url_parts.h"
+#include "util/text.h"
 
 #include <algorithm>
 
@@ -38,7 +39,7 @@ bool location_passes(std::optional<std::string_view> location, std::string_view 
   const auto parts = parse_absolute_url(*location);
   if (!parts || parts->scheme != "https")
     return false;
-  const std::string want = ascii_lower(domain);
+  const std::string want = util::ascii_lower(domain);
   return parts->host == want ||
          (parts->host.size() > want.size() && parts->host.ends_with("." + want));
 }

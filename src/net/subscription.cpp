@@ -24,7 +24,7 @@ std::optional<std::string> validate_subscription_url(std::string_view url,
   auto parts = parse_absolute_url(url);
   if (!parts)
     return std::nullopt;
-  std::string want_host = ascii_lower(host_setting);
+  std::string want_host = util::ascii_lower(host_setting);
   std::optional<int> want_port;
   if (const auto colon = want_host.rfind(':');
       colon != std::string::npos && want_host.find(':') == colon) {
@@ -54,7 +54,7 @@ std::optional<HeaderList>
 filter_request_headers(const std::map<std::string, std::string>& headers) {
   HeaderList out;
   for (const auto& [name, value] : headers) {
-    const auto lower = ascii_lower(name);
+    const auto lower = util::ascii_lower(name);
     if (std::find(kLetThrough.begin(), kLetThrough.end(), lower) == kLetThrough.end())
       continue;
     if (!valid_header_name(name) || !valid_header_value(value))
@@ -78,7 +78,7 @@ OJson collect_printable_headers(const HeaderList& headers) {
   OJson out = OJson::object();
   for (const auto& [name, value] : headers)
     if (printable_header_value(value))
-      out[ascii_lower(name)] = value;
+      out[util::ascii_lower(name)] = value;
   return out;
 }
 

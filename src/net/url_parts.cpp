@@ -1,17 +1,11 @@
 #include "net/url_parts.h"
 
+#include "util/text.h"
+
 #include <curl/curl.h>
 #include <memory>
 
 namespace zelvik::net {
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::optional<UrlParts> parse_absolute_url(std::string_view url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
@@ -33,8 +27,8 @@ std::optional<UrlParts> parse_absolute_url(std::string_view url) {
   auto host = part(CURLUPART_HOST);
   if (!scheme || !host)
     return std::nullopt;
-  out.scheme = ascii_lower(*scheme);
-  out.host = ascii_lower(*host);
+  out.scheme = util::ascii_lower(*scheme);
+  out.host = util::ascii_lower(*host);
   if (auto p = part(CURLUPART_PORT, CURLU_NO_DEFAULT_PORT))
     out.port = std::stoi(*p);
   if (auto p = part(CURLUPART_PORT, CURLU_DEFAULT_PORT))

@@ -19,6 +19,4 @@ struct UrlParts {
 
 std::optional<UrlParts> parse_absolute_url(std::string_view url);
 
-std::string ascii_lower(std::string_view s);
-
 } // namespace zelvik::net

@@ -115,14 +115,26 @@ std::optional<std::string> utf16_to_utf8(std::u16string_view utf16) {
   return out;
 }
 
+namespace {
+char ascii_fold(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+} // namespace
+
 bool equal_ascii_fold(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
     return false;
-  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i]))
+    if (ascii_fold(a[i]) != ascii_fold(b[i]))
       return false;
   return true;
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    c = ascii_fold(c);
+  return out;
 }
 
 bool is_unicode_white_space(char32_t c) {

@@ -22,6 +22,8 @@ std::u16string utf8_to_utf16_lossy(std::string_view bytes);
 
 // Equal byte length and equal bytes after folding A-Z to a-z; no other case folding.
 bool equal_ascii_fold(std::string_view a, std::string_view b);
+// A-Z folded to a-z; every other byte as it is.
+std::string ascii_lower(std::string_view s);
 
 // Unicode White_Space: U+0009-000D, 0020, 0085, 00A0, 1680, 2000-200A, 2028, 2029, 202F, 205F,
 // 3000.

@@ -1,8 +1,9 @@
 #include "zapret/zapret_commands.h"
-#include "util/random_text.h"
 
 #include "core/network_transition.h"
 #include "net/diagnostics.h"
+#include "util/random_text.h"
+#include "util/text.h"
 #include "zapret/extract.h"
 #include "zapret/profiles.h"
 #include "zapret/zapret_errors.h"
@@ -20,14 +21,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kEngineNames = {"winws.exe", "winws2.exe",
                                                           "winws_x86.exe", "winws2_x86.exe"};
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z')
-      c = char(c + 32);
-  return out;
-}
 
 StartSeams start_seams(const ZapretEnvironment& env, const core::CoreManager& manager) {
   LaunchSeams launch;
@@ -95,7 +88,7 @@ bool other_zapret_running(platform::ProcessTools& tools) {
   if (!snap)
     return false;
   for (const auto& p : snap->entries) {
-    std::string name = ascii_lower(p.name);
+    std::string name = util::ascii_lower(p.name);
     for (auto engine : kEngineNames)
       if (name == engine)
         return true;
