@@ -1,6 +1,7 @@
 #include "health/file_digest.h"
 
 #include "platform/shared_file.h"
+#include "util/text.h"
 
 #include <memory>
 #include <openssl/evp.h>
@@ -43,13 +44,7 @@ public:
     unsigned len = 0;
     if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), out, &len) != 1)
       return std::nullopt;
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned i = 0; i < len; ++i) {
-      text.push_back(digits[out[i] >> 4]);
-      text.push_back(digits[out[i] & 15]);
-    }
-    return text;
+    return util::hex_lower(std::span(out, len));
   }
 
 private:

@@ -17,13 +17,7 @@ std::string hwid(std::string_view machine_id) {
   input += util::trim_white_space(machine_id);
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
   SHA256(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest.data());
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < 16; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0xF];
-  }
-  return out;
+  return util::hex_lower(std::span(digest).first(16));
 }
 
 std::string model(std::string_view v) {

@@ -1,6 +1,7 @@
 #include "presence/presence_report.h"
 
 #include "framework/json.h"
+#include "util/text.h"
 
 #include <array>
 
@@ -41,13 +42,7 @@ std::string presence_body(std::string_view session, std::string_view platform,
 }
 
 std::string session_id(const std::array<std::uint8_t, 16>& bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (auto b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
+  return util::hex_lower(bytes);
 }
 
 PresenceOutcome send_presence(const PresenceWay& way, const std::string& body,

@@ -24,13 +24,7 @@ std::string random_hex(std::size_t bytes) {
   std::uint8_t raw[32];
   if (bytes > sizeof raw || RAND_bytes(raw, static_cast<int>(bytes)) != 1)
     return {};
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < bytes; ++i) {
-    out += digits[raw[i] >> 4];
-    out += digits[raw[i] & 15];
-  }
-  return out;
+  return hex_lower(std::span(raw, bytes));
 }
 
 class SystemFileOps final : public FileOps {};

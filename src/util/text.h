@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ std::u16string utf8_to_utf16_lossy(std::string_view bytes);
 bool equal_ascii_fold(std::string_view a, std::string_view b);
 // A-Z folded to a-z; every other byte as it is.
 std::string ascii_lower(std::string_view s);
+
+// Two lower-case hexadecimal digits a byte, high half first.
+std::string hex_lower(std::span<const std::uint8_t> bytes);
 
 // Unicode White_Space: U+0009-000D, 0020, 0085, 00A0, 1680, 2000-200A, 2028, 2029, 202F, 205F,
 // 3000.

@@ -1,6 +1,7 @@
 #include "zapret/package.h"
 
 #include "net/http_client.h"
+#include "util/text.h"
 
 #include <fstream>
 #include <openssl/evp.h>
@@ -14,13 +15,7 @@ std::string sha256_hex(std::string_view bytes) {
   unsigned int len = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr) != 1)
     return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < len; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 0xF]);
-  }
-  return out;
+  return util::hex_lower(std::span(digest, len));
 }
 
 bool verify_package(std::string_view bytes, const PackageSpec& spec) {
