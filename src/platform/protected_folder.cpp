@@ -18,6 +18,25 @@ void ProtectedFolder::remove() {
   path_.clear();
 }
 
+Result<std::filesystem::path> SystemProtectedDirs::base() {
+  if (base_)
+    return *base_;
+  return system_base();
+}
+
+void SystemProtectedDirs::remove_stale(std::string_view prefix) {
+  auto dir = base();
+  if (!dir)
+    return;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->path().filename().string().starts_with(prefix) || !is_own_left_over(*it))
+      continue;
+    std::error_code rm;
+    std::filesystem::remove_all(it->path(), rm);
+  }
+}
+
 Result<ProtectedFolder> create_protected_folder(ProtectedDirs& dirs, std::string_view prefix,
                                                 const std::function<std::string()>& draw) {
   ZV_TRY(auto base, dirs.base());

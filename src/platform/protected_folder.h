@@ -35,6 +35,28 @@ public:
 std::shared_ptr<ProtectedDirs>
 make_system_protected_dirs(std::optional<std::filesystem::path> base = std::nullopt);
 
+// What every system's ProtectedDirs shares: the base folder (the one given, else the system's)
+// and the sweep of left-over folders by name. Each system says where its folders live, how one
+// is made, and which left-over it may take for its own.
+class SystemProtectedDirs : public ProtectedDirs {
+public:
+  explicit SystemProtectedDirs(std::optional<std::filesystem::path> base)
+      : base_(std::move(base)) {}
+
+  Result<std::filesystem::path> base() final;
+  void remove_stale(std::string_view prefix) final;
+
+protected:
+  // Where protected folders go when no base was given.
+  virtual Result<std::filesystem::path> system_base() = 0;
+  // Whether an entry of base() whose name has the prefix is a folder an earlier run of this user
+  // left behind, safe to delete with all it holds.
+  virtual bool is_own_left_over(const std::filesystem::directory_entry& entry) = 0;
+
+private:
+  std::optional<std::filesystem::path> base_;
+};
+
 // A protected folder this object owns: deleted with all its contents when the object ends,
 // unless it was released to a new owner.
 class ProtectedFolder {

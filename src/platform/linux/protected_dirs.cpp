@@ -19,13 +19,16 @@ std::string sys_error(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
-class LinuxProtectedDirs final : public ProtectedDirs {
-public:
-  explicit LinuxProtectedDirs(std::optional<fs::path> base) : base_(std::move(base)) {}
+// A folder of the effective user that no one else may enter: what create() makes.
+bool is_private_folder(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
 
-  Result<fs::path> base() override {
-    if (base_)
-      return *base_;
+class LinuxProtectedDirs final : public SystemProtectedDirs {
+public:
+  using SystemProtectedDirs::SystemProtectedDirs;
+
+  Result<fs::path> system_base() override {
     std::error_code ec;
     fs::path p = fs::temp_directory_path(ec);
     if (ec)
@@ -48,8 +51,7 @@ public:
       return fail(e);
     }
     struct stat st {};
-    bool good = ::fchmod(fd, 0700) == 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) &&
-                st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+    bool good = ::fchmod(fd, 0700) == 0 && ::fstat(fd, &st) == 0 && is_private_folder(st);
     ::close(fd);
     if (!good) {
       ::rmdir(p.c_str());
@@ -58,26 +60,11 @@ public:
     return MakeDir::Created;
   }
 
-  void remove_stale(std::string_view prefix) override {
-    auto dir = base();
-    if (!dir)
-      return;
-    std::error_code ec;
-    for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
-      const fs::path& p = it->path();
-      if (!p.filename().string().starts_with(prefix))
-        continue;
-      struct stat st {};
-      if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-          (st.st_mode & 07777) != 0700)
-        continue;
-      std::error_code rm;
-      fs::remove_all(p, rm);
-    }
+  // A private folder itself, not a link to one.
+  bool is_own_left_over(const fs::directory_entry& entry) override {
+    struct stat st {};
+    return ::lstat(entry.path().c_str(), &st) == 0 && is_private_folder(st);
   }
-
-private:
-  std::optional<fs::path> base_;
 };
 
 } // namespace

@@ -19,13 +19,11 @@ std::string error_text(const char* what, DWORD code) {
   return std::string(what) + " failed: system error " + std::to_string(code);
 }
 
-class Win32ProtectedDirs final : public ProtectedDirs {
+class Win32ProtectedDirs final : public SystemProtectedDirs {
 public:
-  explicit Win32ProtectedDirs(std::optional<fs::path> base) : base_(std::move(base)) {}
+  using SystemProtectedDirs::SystemProtectedDirs;
 
-  Result<fs::path> base() override {
-    if (base_)
-      return *base_;
+  Result<fs::path> system_base() override {
     wchar_t buf[1024];
     UINT n = ::GetWindowsDirectoryW(buf, 1024);
     if (n == 0 || n >= 1024)
@@ -55,23 +53,11 @@ public:
     return fail(error_text("CreateDirectoryW", e));
   }
 
-  void remove_stale(std::string_view prefix) override {
-    auto dir = base();
-    if (!dir)
-      return;
+  // A real folder (not a link); only folders this elevated user may delete go.
+  bool is_own_left_over(const fs::directory_entry& entry) override {
     std::error_code ec;
-    for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code st;
-      if (!it->path().filename().string().starts_with(prefix) || it->is_symlink(st) ||
-          !it->is_directory(st))
-        continue;
-      std::error_code rm;
-      fs::remove_all(it->path(), rm); // only folders this elevated user may delete go
-    }
+    return !entry.is_symlink(ec) && entry.is_directory(ec);
   }
-
-private:
-  std::optional<fs::path> base_;
 };
 
 } // namespace
