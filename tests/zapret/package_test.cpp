@@ -13,7 +13,6 @@
 using namespace zelvik;
 using namespace zelvik::zapret;
 using namespace std::chrono_literals;
-using test::answer;
 using test::Reply;
 using test::ScriptedHttpServer;
 namespace fs = std::filesystem;
@@ -58,15 +57,15 @@ struct Download : ::testing::Test {
 };
 
 TEST_F(Download, GoodBodyVerifies) {
-  server.on("/zapret.tar.gz", answer(200, package()));
+  server.on("/zapret.tar.gz", test::reply(200, package()));
   auto r = download_package(spec, policy);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, package());
 }
 
 TEST_F(Download, FollowsHttpsRedirects) {
-  server.on("/a", answer(302, "", {{"Location", "/zapret.tar.gz"}}));
-  server.on("/zapret.tar.gz", answer(200, package()));
+  server.on("/a", test::reply(302, "", {{"Location", "/zapret.tar.gz"}}));
+  server.on("/zapret.tar.gz", test::reply(200, package()));
   spec.url = server.origin() + "/a";
   EXPECT_TRUE(download_package(spec, policy));
   policy.max_redirects = 0;
@@ -77,21 +76,21 @@ TEST_F(Download, RefusedAnswers) {
   std::string changed = package();
   changed[100] ^= 1;
   ScriptedHttpServer plain(nullptr);
-  plain.on("/zapret.tar.gz", answer(200, package()));
+  plain.on("/zapret.tar.gz", test::reply(200, package()));
   struct Case {
     const char* what;
     Reply reply;
     std::string url;
   };
   const std::vector<Case> cases = {
-      {"one byte too many", answer(200, package() + "x"), ""},
-      {"one byte too many, chunked", [] { auto r = answer(200, package() + "x"); r.chunked = true; return r; }(), ""},
-      {"one byte missing", answer(200, package().substr(1)), ""},
-      {"one byte changed", answer(200, changed), ""},
-      {"not found", answer(404, package()), ""},
-      {"server error", answer(500, package()), ""},
-      {"redirect to http", answer(302, "", {{"Location", plain.origin() + "/zapret.tar.gz"}}), ""},
-      {"plain http url", answer(200, package()), plain.origin() + "/zapret.tar.gz"},
+      {"one byte too many", test::reply(200, package() + "x"), ""},
+      {"one byte too many, chunked", [] { auto r = test::reply(200, package() + "x"); r.chunked = true; return r; }(), ""},
+      {"one byte missing", test::reply(200, package().substr(1)), ""},
+      {"one byte changed", test::reply(200, changed), ""},
+      {"not found", test::reply(404, package()), ""},
+      {"server error", test::reply(500, package()), ""},
+      {"redirect to http", test::reply(302, "", {{"Location", plain.origin() + "/zapret.tar.gz"}}), ""},
+      {"plain http url", test::reply(200, package()), plain.origin() + "/zapret.tar.gz"},
   };
   for (const auto& c : cases) {
     server.on("/zapret.tar.gz", c.reply);
@@ -104,7 +103,7 @@ TEST_F(Download, RefusedAnswers) {
 }
 
 TEST_F(Download, TimeLimitCoversTheWholeExchange) {
-  server.on("/zapret.tar.gz", [] { auto r = answer(200, package()); r.delay = 3000ms; return r; }());
+  server.on("/zapret.tar.gz", test::reply(200, package(), {}, 3000ms));
   policy.total = 300ms;
   auto began = std::chrono::steady_clock::now();
   EXPECT_FALSE(download_package(spec, policy));

@@ -3,7 +3,6 @@
 // lists, lua, one batch file per profile written the way the package writes them), with the
 // stand-in engine of this build as bin/winws.exe and bin/winws2.exe, plus entries the client must
 // skip.
-#include "support/scripted_http_server.h"
 #include "support/tar_package.h"
 #include "zapret/package.h"
 
@@ -28,15 +27,6 @@ std::string profile_batch(const std::string& extra = "");
 std::vector<TarEntry> package_entries(const std::map<std::string, std::string>& extra_options = {});
 
 std::string top(const std::string& rest); // "zapret-discord-youtube-2.0.0/" + rest
-
-// A scripted HTTP answer with every field given.
-inline Reply answer(int status, std::string body = "", Headers headers = {}) {
-  Reply r;
-  r.status = status;
-  r.body = std::move(body);
-  r.headers = std::move(headers);
-  return r;
-}
 
 inline zapret::PackageSpec spec_for(const std::string& bytes, std::string url = "") {
   return {std::move(url), bytes.size(), zapret::sha256_hex(bytes)};

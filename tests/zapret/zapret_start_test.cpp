@@ -23,7 +23,6 @@
 using namespace zelvik;
 using namespace zelvik::zapret;
 using namespace std::chrono_literals;
-using test::answer;
 using test::Reply;
 using test::ScriptedHttpServer;
 using test::TarEntry;
@@ -57,9 +56,9 @@ public:
       if (a.starts_with("--fake-reach="))
         reach = a.substr(13);
     auto has = [&](const char* what) { return reach.find(what) != std::string::npos; };
-    services_.on("/generate_204", answer(has("video") ? 204 : 503));
-    services_.on("/api/v10/gateway", answer(has("gateway") ? 200 : 503, "{}"));
-    services_.on("/", answer(has("pages") ? 200 : 503));
+    services_.on("/generate_204", test::reply(has("video") ? 204 : 503));
+    services_.on("/api/v10/gateway", test::reply(has("gateway") ? 200 : 503, "{}"));
+    services_.on("/", test::reply(has("pages") ? 200 : 503));
     auto child = real_->spawn(spec);
     if (child) {
       std::lock_guard lk(m_);
@@ -122,7 +121,7 @@ protected:
 
   void serve(const std::vector<TarEntry>& entries) {
     package = test::make_tar_gz(entries);
-    package_server.on("/zapret-discord-youtube-2.0.0.tar.gz", answer(200, package));
+    package_server.on("/zapret-discord-youtube-2.0.0.tar.gz", test::reply(200, package));
   }
 
   std::shared_ptr<Zapret> zapret_with(PackageSpec spec) {
@@ -356,11 +355,11 @@ TEST_F(ZapretStart, StoredCopyAndMemoryMeanNoFetch) {
 }
 
 TEST_F(ZapretStart, FetchedOncePerRunAndRetriedAfterAFailure) {
-  package_server.on("/zapret-discord-youtube-2.0.0.tar.gz", answer(503));
+  package_server.on("/zapret-discord-youtube-2.0.0.tar.gz", test::reply(503));
   use_served_package();
   EXPECT_EQ(start("general (ALT2)").second["code"], "zapret_download");
   EXPECT_EQ(package_requests(), 1u);
-  package_server.on("/zapret-discord-youtube-2.0.0.tar.gz", answer(200, package));
+  package_server.on("/zapret-discord-youtube-2.0.0.tar.gz", test::reply(200, package));
   ASSERT_TRUE(start("general (ALT2)").first);
   EXPECT_EQ(package_requests(), 2u);
   call("core_stop", {{"reconnecting", false}});
