@@ -1,5 +1,7 @@
 #include "update/prefix_install.h"
 
+#include "util/random_text.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
@@ -9,7 +11,6 @@
 #include <linux/close_range.h>
 #include <memory>
 #include <optional>
-#include <random>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -48,15 +49,6 @@ std::optional<std::vector<std::string_view>> components(std::string_view path) {
       return out;
     at = slash + 1;
   }
-}
-
-std::string random_suffix() {
-  std::random_device rd;
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string s;
-  for (int i = 0; i < 12; ++i)
-    s.push_back(kChars[rd() % (sizeof(kChars) - 1)]);
-  return s;
 }
 
 Status write_file(const fs::path& path, archive* a, mode_t mode) {
@@ -153,8 +145,8 @@ Status swap_trees(const fs::path& fresh, const fs::path& current) {
   if (::syscall(SYS_renameat2, AT_FDCWD, fresh.c_str(), AT_FDCWD, current.c_str(),
                 RENAME_EXCHANGE) == 0)
     return {};
-  const fs::path aside = current.parent_path() / ("." + current.filename().string() + ".old-" +
-                                                  random_suffix());
+  const fs::path aside = current.parent_path() /
+                         ("." + current.filename().string() + ".old-" + util::random_alnum(12));
   if (::rename(current.c_str(), aside.c_str()) != 0)
     return fail("cannot move the installed tree aside");
   if (::rename(fresh.c_str(), current.c_str()) != 0) {
@@ -211,8 +203,8 @@ bool safe_link_target(std::string_view entry, std::string_view target) {
 
 Status install_package_tree(std::string_view package, const fs::path& app_dir,
                             std::string_view client_name) {
-  const fs::path fresh =
-      app_dir.parent_path() / ("." + app_dir.filename().string() + ".new-" + random_suffix());
+  const fs::path fresh = app_dir.parent_path() /
+                         ("." + app_dir.filename().string() + ".new-" + util::random_alnum(12));
   std::error_code ec;
   if (!fs::create_directory(fresh, ec) || ec)
     return fail("cannot create the new tree");
