@@ -2,47 +2,27 @@
 // the first and ends; the first one's page receives "deep-link" and gets the link from
 // take_pending_links.
 #include "support/child_process.h"
-#include "support/temp_dir.h"
+#include "support/client_home.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace zelvik;
-namespace fs = std::filesystem;
 
 namespace {
 
-std::string client_program() {
-  return (fs::read_symlink("/proc/self/exe").parent_path() / "support" / "shell_client" /
-          "zelvik-shell-client")
-      .string();
-}
-
 TEST(DeepLinkTwoProcesses, TheSecondStartHandsItsLinkToTheFirstOnesPage) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run)";
-  test::TempDir home{"zelvik-shell-home"};
-  fs::create_directories(home / "run");
-  ::chmod((home / "run").c_str(), 0700);
-  const std::vector<std::string> env = {
-      "HOME=" + home.path().string(),
-      "XDG_RUNTIME_DIR=" + (home / "run").string(),
-      "XDG_CONFIG_HOME=" + (home / "config").string(),
-      "XDG_DATA_HOME=" + (home / "data").string(),
-      "XDG_CACHE_HOME=" + (home / "cache").string(),
-      "GSETTINGS_BACKEND=memory",
-  };
+  test::ClientHome home{"zelvik-shell-home"};
+  const auto env = home.env();
+  const std::string client = test::shell_client_program().string();
   const std::string link = "rirezudiz://add/https://127.0.0.1/api/sub/tok_en-1/json";
 
-  test::Child first({client_program()}, env);
-  std::string line;
-  do
-    line = first.read_line();
-  while (!line.empty() && line != "ready");
+  test::Child first({client}, env);
+  std::string line = first.read_line_until([](const std::string& l) { return l == "ready"; });
   ASSERT_EQ(line, "ready");
 
-  test::Child second({client_program(), link}, env);
+  test::Child second({client, link}, env);
   EXPECT_EQ(second.read_all(), ""); // it never reached a window of its own
   int status = second.wait();
   ASSERT_TRUE(WIFEXITED(status));

@@ -4,13 +4,13 @@
 // dead port.
 #include "platform/system_proxy.h"
 #include "support/child_process.h"
+#include "support/client_home.h"
 #include "support/engine_rig.h"
 #include "support/temp_dir.h"
 
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace zelvik;
@@ -18,20 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path client_program() {
-  return fs::read_symlink("/proc/self/exe").parent_path() / "support" / "shell_client" /
-         "zelvik-shell-client";
-}
-
 // The client in a folder of its own, with the stand-in core and the rule files beside it where
 // the client looks.
 fs::path install_client(const fs::path& dir) {
   fs::create_directories(dir);
   auto exe = dir / "zelvik-shell-client";
   std::error_code ec;
-  fs::create_hard_link(client_program(), exe, ec);
+  fs::create_hard_link(test::shell_client_program(), exe, ec);
   if (ec)
-    fs::copy_file(client_program(), exe);
+    fs::copy_file(test::shell_client_program(), exe);
   fs::create_symlink(test::stand_in_core(), dir / "zelvik-core");
   for (const char* name : {"geoip.dat", "geosite.dat"})
     test::write_file(dir / name, "");
@@ -43,9 +38,7 @@ class ExitSignals : public ::testing::TestWithParam<int> {};
 TEST_P(ExitSignals, StopTheCoreAndRestoreTheKeyfileProxy) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run)";
   const int sig = GetParam();
-  test::TempDir home{"zelvik-signal-home"};
-  fs::create_directories(home / "run");
-  ::chmod((home / "run").c_str(), 0700);
+  test::ClientHome home{"zelvik-signal-home"};
   const auto exe = install_client(home / "app");
   const auto keyfile = home / "config" / "glib-2.0" / "settings" / "keyfile";
 
@@ -59,19 +52,10 @@ TEST_P(ExitSignals, StopTheCoreAndRestoreTheKeyfileProxy) {
                  {"mode", "proxy"},
                  {"systemProxy", true},
                  {"skipCheck", true}}}};
-  test::Child client({exe.string()}, {
-                                         "HOME=" + home.path().string(),
-                                         "XDG_RUNTIME_DIR=" + (home / "run").string(),
-                                         "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                         "XDG_DATA_HOME=" + (home / "data").string(),
-                                         "XDG_CACHE_HOME=" + (home / "cache").string(),
-                                         "GSETTINGS_BACKEND=keyfile",
-                                         "ZELVIK_SHELL_CALL=" + call.dump(),
-                                     });
-  std::string line;
-  do
-    line = client.read_line();
-  while (!line.empty() && !line.starts_with("answer "));
+  test::Child client({exe.string()},
+                     home.env({"GSETTINGS_BACKEND=keyfile", "ZELVIK_SHELL_CALL=" + call.dump()}));
+  std::string line =
+      client.read_line_until([](const std::string& l) { return l.starts_with("answer "); });
   ASSERT_TRUE(line.starts_with("answer ")) << "the client ended before it connected";
   auto answer = Json::parse(line.substr(7));
   ASSERT_EQ(answer["ok"], true) << answer.dump();

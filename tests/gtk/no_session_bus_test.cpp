@@ -1,15 +1,14 @@
 // The real client under Xvfb with no session bus: it shows its page and starts no bus of its own
 // (no dbus-launch, no dbus-daemon), and leaves nothing running when it ends.
 #include "support/child_process.h"
+#include "support/client_home.h"
 #include "support/eventually.h"
-#include "support/temp_dir.h"
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,22 +16,6 @@ using namespace zelvik;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string client_program() {
-  return (fs::read_symlink("/proc/self/exe").parent_path() / "support" / "shell_client" /
-          "zelvik-shell-client")
-      .string();
-}
-
-std::string read_line(test::Child& c) {
-  std::string line;
-  for (;;) {
-    std::string ch = c.read(1);
-    if (ch.empty() || ch == "\n")
-      return line;
-    line += ch;
-  }
-}
 
 // The names of the processes whose environment carries `mark`, other than `except`.
 std::vector<std::string> marked_processes(const std::string& mark, pid_t except) {
@@ -62,25 +45,15 @@ bool any_bus(const std::vector<std::string>& names) {
 
 TEST(NoSessionBus, TheClientStartsNoBusOfItsOwnAndLeavesNothingBehind) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run)";
-  test::TempDir home{"zelvik-nobus-home"};
-  fs::create_directories(home / "run");
-  ::chmod((home / "run").c_str(), 0700);
+  test::ClientHome home{"zelvik-nobus-home"};
   const std::string mark = "ZELVIK_NO_BUS_MARK=" + std::to_string(::getpid());
-  const std::vector<std::string> env = {
+  const auto env = home.env({
       "DBUS_SESSION_BUS_ADDRESS", // no bus in the environment, none in the runtime folder
-      "HOME=" + home.path().string(),
-      "XDG_RUNTIME_DIR=" + (home / "run").string(),
-      "XDG_CONFIG_HOME=" + (home / "config").string(),
-      "XDG_CACHE_HOME=" + (home / "cache").string(),
-      "GSETTINGS_BACKEND=memory",
       mark,
-  };
+  });
 
-  test::Child client({client_program()}, env);
-  std::string line;
-  do
-    line = read_line(client);
-  while (!line.empty() && line != "ready");
+  test::Child client({test::shell_client_program().string()}, env);
+  std::string line = client.read_line_until([](const std::string& l) { return l == "ready"; });
   ASSERT_EQ(line, "ready") << "the page never loaded";
   // The window, the tray and the page are all up: whatever would look for a bus has done so.
   const auto while_running = marked_processes(mark, ::getpid());

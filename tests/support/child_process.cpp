@@ -89,6 +89,14 @@ std::string Child::read_line() {
   }
 }
 
+std::string Child::read_line_until(const std::function<bool(const std::string&)>& wanted) {
+  for (;;) {
+    std::string line = read_line();
+    if (line.empty() || wanted(line))
+      return line;
+  }
+}
+
 std::string Child::read_all() {
   return read(static_cast<std::size_t>(-1));
 }

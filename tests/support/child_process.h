@@ -1,5 +1,6 @@
 #pragma once
 // Test programs started as real child processes, with a pipe on their standard output.
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -20,6 +21,9 @@ public:
   std::string read_all();
   // One line of standard output without its end; empty at the end of the output.
   std::string read_line();
+  // The first line that `wanted` accepts, the lines before it dropped; empty when the output
+  // ends first.
+  std::string read_line_until(const std::function<bool(const std::string&)>& wanted);
   void kill(int sig);
   // The exit status as waitpid reports it.
   int wait();
