@@ -5,6 +5,7 @@
 #include "framework/generated_context.h"
 #include "framework/gtk/web_view_window.h"
 #include "framework/runtime.h"
+#include "gtk_rig.h"
 #include "lib/assembly.h"
 
 #include <chrono>
@@ -17,18 +18,10 @@
 #include <webkit2/webkit2.h>
 
 using namespace zelvik;
+using test::find_window;
+using test::pump_until;
 
 namespace {
-
-bool pump_until(const std::function<bool()>& done) {
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  guint wake = g_timeout_add(
-      20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done() && std::chrono::steady_clock::now() < guard)
-    g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(wake);
-  return done();
-}
 
 // Lets GTK and the X server settle: the loop runs for a moment after the last event.
 void settle() {
@@ -42,18 +35,6 @@ struct XGeometry {
 };
 std::ostream& operator<<(std::ostream& os, const XGeometry& g) {
   return os << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
-}
-
-GtkWindow* app_window() {
-  GtkWindow* found = nullptr;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next) {
-    GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
-    if (child && WEBKIT_IS_WEB_VIEW(child))
-      found = GTK_WINDOW(l->data);
-  }
-  g_list_free(all);
-  return found;
 }
 
 class CompactWindowTest : public ::testing::Test {
@@ -70,7 +51,7 @@ protected:
     ASSERT_TRUE(w) << w.error();
     window_ = *w;
     app_->set_window(window_);
-    gtk_ = app_window();
+    gtk_ = find_window();
     ASSERT_NE(gtk_, nullptr);
     window_->show();
     ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(gtk_)); }));

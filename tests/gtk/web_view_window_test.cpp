@@ -6,6 +6,7 @@
 #include "framework/gtk/web_view_window.h"
 #include "framework/runtime.h"
 #include "framework/window_commands.h"
+#include "gtk_rig.h"
 
 #include <chrono>
 #include <filesystem>
@@ -20,36 +21,11 @@
 
 using namespace zelvik;
 using fw::gtk::WebViewWindow;
+using test::find_view;
+using test::find_window;
+using test::pump_until;
 
 namespace {
-
-// Runs the GTK loop until `done` holds. The guard only turns a hang into a failure; nothing here
-// depends on how long anything takes.
-bool pump_until(const std::function<bool()>& done) {
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  guint wake = g_timeout_add(
-      20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done() && std::chrono::steady_clock::now() < guard)
-    g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(wake);
-  return done();
-}
-
-WebKitWebView* find_view(GtkWidget* window) {
-  GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
-  return child && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
-}
-
-// The newest toplevel that holds a web view: the window under test.
-GtkWindow* find_window() {
-  GtkWindow* found = nullptr;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next)
-    if (find_view(GTK_WIDGET(l->data)))
-      found = GTK_WINDOW(l->data);
-  g_list_free(all);
-  return found;
-}
 
 // Runs an async function body in the page and answers its result as JSON text.
 std::optional<std::string> run_js(WebKitWebView* view, const std::string& body) {
