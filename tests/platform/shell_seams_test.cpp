@@ -27,9 +27,7 @@ namespace {
 const std::string kId = "invalid.zelvik.vpn.test";
 
 std::string probe_program() {
-  return (fs::read_symlink("/proc/self/exe").parent_path() / "support" / "instance_probe" /
-          "zelvik-instance-probe")
-      .string();
+  return test::support_program("instance_probe", "zelvik-instance-probe").string();
 }
 
 using test::Inbox;

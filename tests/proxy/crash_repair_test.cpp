@@ -1,6 +1,7 @@
 // A client killed with SIGKILL while connected with the system proxy on: the core dies with it,
 // sysproxy.on and core.pid stay behind, and the next start-up's repair switches the proxy off.
 #include "proxy/system_proxy.h"
+#include "support/child_process.h"
 #include "support/engine_rig.h"
 
 #include <csignal>
@@ -17,8 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path engine_client() {
-  auto exe = fs::read_symlink("/proc/self/exe");
-  return exe.parent_path() / "support" / "engineclient" / "zelvik-engine-client";
+  return test::support_program("engineclient", "zelvik-engine-client");
 }
 
 TEST(CrashRepair, KilledClientLeavesMarkersAndTakesItsCore) {

@@ -126,4 +126,8 @@ bool on_path(const std::string& program) {
   return false;
 }
 
+std::filesystem::path support_program(const std::string& folder, const std::string& name) {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "support" / folder / name;
+}
+
 } // namespace zelvik::test

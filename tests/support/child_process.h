@@ -1,5 +1,6 @@
 #pragma once
 // Test programs started as real child processes, with a pipe on their standard output.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -39,5 +40,8 @@ private:
 
 // Whether a program is on PATH.
 bool on_path(const std::string& program);
+
+// A helper program built in tests/support/<folder>: beside the test programs, in support/<folder>.
+std::filesystem::path support_program(const std::string& folder, const std::string& name);
 
 } // namespace zelvik::test

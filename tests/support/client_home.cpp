@@ -1,5 +1,7 @@
 #include "client_home.h"
 
+#include "child_process.h"
+
 #include <sys/stat.h>
 
 namespace zelvik::test {
@@ -7,8 +9,7 @@ namespace zelvik::test {
 namespace fs = std::filesystem;
 
 fs::path shell_client_program() {
-  return fs::read_symlink("/proc/self/exe").parent_path() / "support" / "shell_client" /
-         "zelvik-shell-client";
+  return support_program("shell_client", "zelvik-shell-client");
 }
 
 ClientHome::ClientHome(const std::string& prefix) : dir_(prefix) {
