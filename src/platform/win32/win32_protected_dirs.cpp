@@ -2,6 +2,7 @@
 // descriptor whose owner and group are Administrators and whose protected DACL grants full access
 // to Administrators and SYSTEM only, inherited by everything below.
 #include "platform/protected_folder.h"
+#include "platform/win32/win32_text.h"
 
 #include <string>
 #include <windows.h>
@@ -15,10 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr const wchar_t* kSddl = L"O:BAG:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 
-std::string error_text(const char* what, DWORD code) {
-  return std::string(what) + " failed: system error " + std::to_string(code);
-}
-
 class Win32ProtectedDirs final : public SystemProtectedDirs {
 public:
   using SystemProtectedDirs::SystemProtectedDirs;
@@ -27,7 +24,7 @@ public:
     wchar_t buf[1024];
     UINT n = ::GetWindowsDirectoryW(buf, 1024);
     if (n == 0 || n >= 1024)
-      return fail(error_text("GetWindowsDirectoryW", ::GetLastError()));
+      return fail(win32::last_error_text("GetWindowsDirectoryW"));
     return fs::path(std::wstring(buf, n)) / L"Temp";
   }
 
@@ -36,8 +33,7 @@ public:
     PSECURITY_DESCRIPTOR sd = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kSddl, SDDL_REVISION_1, &sd,
                                                                 nullptr))
-      return fail(error_text("ConvertStringSecurityDescriptorToSecurityDescriptorW",
-                             ::GetLastError()));
+      return fail(win32::last_error_text("ConvertStringSecurityDescriptorToSecurityDescriptorW"));
     SECURITY_ATTRIBUTES sa{};
     sa.nLength = sizeof sa;
     sa.lpSecurityDescriptor = sd;
@@ -50,7 +46,7 @@ public:
       return MakeDir::Created;
     if (e == ERROR_ALREADY_EXISTS)
       return MakeDir::Exists;
-    return fail(error_text("CreateDirectoryW", e));
+    return fail(win32::error_text("CreateDirectoryW", e));
   }
 
   // A real folder (not a link); only folders this elevated user may delete go.
