@@ -54,10 +54,12 @@ test: test-native test-page test-e2e
 sanitize:
 	$(MAKE) BUILD=build-asan CMAKE_FLAGS="-DZELVIK_SANITIZE=ON -DZELVIK_BUILD_GUI=OFF -DZELVIK_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug" test-native
 
-# Each figure beside its reference from the same run, and the ratio: the native programs, then the
-# page (its logic and first paint in headless Chromium, frontend/bench/page.mjs).
+# Each figure beside its reference from the same run, and the ratio: the native programs, the
+# client window's first paint beside a bare web view (with the GUI build), then the page (its logic
+# and first paint in headless Chromium, frontend/bench/page.mjs).
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@if [ -x $(BUILD)/bench/bare_web_view ]; then BUILD=$(BUILD) bench/window_first_paint; fi
 	cd frontend && npm run -s bench
 
 clean:
