@@ -1,9 +1,11 @@
-// The renderer choice of the web view: the DMA-BUF renderer is turned off only when no GPU render
-// node can be opened and the user has not chosen.
+// The renderer choice of the web view: the GPU paths are turned off only when no GPU render node
+// can be opened, and a variable the user set is left as it is.
 #include "framework/gtk/renderer_choice.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,40 +13,68 @@ using namespace zelvik;
 
 namespace {
 
+using Overrides = std::vector<std::pair<std::string, std::string>>;
+const Overrides kAllThree = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+                             {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+                             {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"}};
+
 struct Case {
   const char* name;
-  const char* user_value;
-  const char* node; // a file made in the folder, or null
+  std::map<std::string, std::string> user; // the variables the user set
+  const char* node;                        // a file made in the folder, or null
   mode_t node_mode;
-  std::optional<std::string> expected;
+  Overrides expected;
 };
+
+Overrides overrides_for(const std::map<std::string, std::string>& user,
+                        const std::filesystem::path& dri) {
+  return fw::gtk::software_rendering_overrides(
+      [&user](const char* name) -> const char* {
+        auto it = user.find(name);
+        return it == user.end() ? nullptr : it->second.c_str();
+      },
+      dri);
+}
 
 class RendererChoice : public testing::TestWithParam<Case> {};
 
-TEST_P(RendererChoice, PicksTheOverride) {
+TEST_P(RendererChoice, PicksTheOverrides) {
   const Case& c = GetParam();
   test::TempDir dri;
   if (c.node) {
     test::write_file(dri / c.node, "");
     ::chmod((dri / c.node).c_str(), c.node_mode);
   }
-  EXPECT_EQ(fw::gtk::dmabuf_renderer_override(c.user_value, dri.path()), c.expected);
+  EXPECT_EQ(overrides_for(c.user, dri.path()), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RendererChoice,
-    testing::Values(Case{"NoNodes", nullptr, nullptr, 0, "1"},
-                    Case{"OnlyAPrimaryNode", nullptr, "card0", 0600, "1"},
-                    Case{"UsableRenderNode", nullptr, "renderD128", 0600, std::nullopt},
-                    Case{"UserChoseOn", "0", nullptr, 0, std::nullopt},
-                    Case{"UserSetEmpty", "", nullptr, 0, std::nullopt},
-                    Case{"UserChoseOffWithGpu", "1", "renderD128", 0600, std::nullopt}),
+    testing::Values(
+        Case{"NoNodes", {}, nullptr, 0, kAllThree},
+        Case{"OnlyAPrimaryNode", {}, "card0", 0600, kAllThree},
+        Case{"UsableRenderNode", {}, "renderD128", 0600, {}},
+        Case{"UserChoseDmabufOn",
+             {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}},
+             nullptr,
+             0,
+             {kAllThree[1], kAllThree[2]}},
+        Case{"UserSetEmpty",
+             {{"WEBKIT_DISABLE_COMPOSITING_MODE", ""}, {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", ""}},
+             nullptr,
+             0,
+             {kAllThree[0]}},
+        Case{"UserChoseOffWithGpu",
+             {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}},
+             "renderD128",
+             0600,
+             {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RendererChoice, MissingFolderMeansNoGpu) {
   test::TempDir dir;
   EXPECT_FALSE(fw::gtk::has_usable_render_node(dir / "absent"));
-  EXPECT_EQ(fw::gtk::dmabuf_renderer_override(nullptr, dir / "absent"), "1");
+  EXPECT_EQ(overrides_for({}, dir / "absent"), kAllThree);
 }
 
 TEST(RendererChoice, UnopenableRenderNodeDoesNotCount) {

@@ -22,16 +22,23 @@ bool has_usable_render_node(const std::filesystem::path& dri_dir) {
   return false;
 }
 
-std::optional<std::string> dmabuf_renderer_override(const char* user_value,
-                                                    const std::filesystem::path& dri_dir) {
-  if (user_value || has_usable_render_node(dri_dir))
-    return std::nullopt;
-  return "1";
+std::vector<std::pair<std::string, std::string>>
+software_rendering_overrides(const std::function<const char*(const char*)>& user_value,
+                             const std::filesystem::path& dri_dir) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (has_usable_render_node(dri_dir))
+    return out;
+  for (const char* name : {kDisableDmabufRendererVar, kDisableCompositingVar, kCpuPaintingVar}) {
+    if (!user_value(name))
+      out.emplace_back(name, "1");
+  }
+  return out;
 }
 
 void choose_web_renderer(const std::filesystem::path& dri_dir) {
-  if (auto value = dmabuf_renderer_override(std::getenv(kDisableDmabufRendererVar), dri_dir))
-    ::setenv(kDisableDmabufRendererVar, value->c_str(), 0);
+  for (const auto& [name, value] :
+       software_rendering_overrides([](const char* name) { return std::getenv(name); }, dri_dir))
+    ::setenv(name.c_str(), value.c_str(), 0);
 }
 
 } // namespace zelvik::fw::gtk
