@@ -72,7 +72,7 @@ struct ProbeLaunch {
   platform::ProcessLauncher* launcher = nullptr;
   std::optional<std::filesystem::path> executable;
   std::filesystem::path assets;
-  std::chrono::milliseconds limit{6000}, connect_attempt{200}, pause{80};
+  std::chrono::milliseconds limit{6000}, connect_attempt{200}, pause{5};
 };
 
 struct NotReady {};

@@ -28,7 +28,7 @@ struct NetLimits {
   std::chrono::milliseconds probe_request = 5000ms;
   std::chrono::milliseconds probe_ready_limit = 6000ms;
   std::chrono::milliseconds probe_ready_connect = 200ms;
-  std::chrono::milliseconds probe_ready_pause = 80ms;
+  std::chrono::milliseconds probe_ready_pause = 5ms; // between tries: the port opens within ms
   std::chrono::milliseconds tcp_probe = 4000ms;
   std::chrono::milliseconds metrics_timeout = 800ms;
   std::size_t metrics_max_body = 4u * 1024 * 1024;
