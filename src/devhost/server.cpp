@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
@@ -88,6 +89,8 @@ struct Server::State : std::enable_shared_from_this<State> {
   ServerOptions options;
   tcp::acceptor acceptor; // on its own strand
   // Page messages are handed to the bridge one at a time, as the GUI host's single UI thread does.
+  // When it is free, a message is handled on the thread that read it, so that a reply that is
+  // ready at once is written without a hop to another thread.
   asio::strand<asio::io_context::executor_type> dispatch;
   std::uint16_t port;
   std::string origin;
@@ -118,7 +121,8 @@ public:
   static asio::awaitable<void> run(std::shared_ptr<Connection> self);
   asio::any_io_executor executor() { return ws_.get_executor(); }
 
-  // Queues one text frame; safe from any thread. Frames to a closed connection are dropped.
+  // Queues one text frame; safe from any thread (on the connection's strand, at once). Frames to
+  // a closed connection are dropped.
   void send(std::string text);
   // Closes the socket; pending reads and writes end.
   void close();
@@ -126,7 +130,8 @@ public:
 private:
   asio::awaitable<void> serve_http();
   asio::awaitable<void> serve_bridge(Request req);
-  static asio::awaitable<void> drain(std::shared_ptr<Connection> self);
+  void enqueue(std::string text);
+  void write_front();
   template <class Body> asio::awaitable<bool> write(http::response<Body> res);
 
   std::shared_ptr<Server::State> state_;
@@ -169,7 +174,7 @@ void Server::State::detach(int sink) {
 }
 
 void Server::State::deliver(std::string text, std::weak_ptr<Connection> from) {
-  asio::post(dispatch, [self = shared_from_this(), text = std::move(text), from] {
+  asio::dispatch(dispatch, [self = shared_from_this(), text = std::move(text), from] {
     if (self->stopped)
       return;
     self->app.bridge().handle_message(text, "main", [from](std::string reply) {
@@ -307,6 +312,8 @@ asio::awaitable<void> Connection::serve_bridge(Request req) {
   ws_.set_option(websocket::stream_base::decorator(
       [](websocket::response_type& res) { res.set(http::field::server, "zelvik-devhost"); }));
   ws_.read_message_max(state_->options.max_message_bytes);
+  // Each reply goes out as one frame in one write, whatever its size.
+  ws_.auto_fragment(false);
   auto [accept_ec] = co_await ws_.async_accept(req, use_tuple);
   if (accept_ec)
     co_return;
@@ -322,7 +329,7 @@ asio::awaitable<void> Connection::serve_bridge(Request req) {
     buffer.consume(buffer.size());
   }
   open_ = false;
-  if (!writing_) // a write in flight still uses the front of the queue; drain() clears it then
+  if (!writing_) // a write in flight still uses the front of the queue; it clears it when done
     clear_queue();
   state_->detach(sink);
 }
@@ -330,37 +337,43 @@ asio::awaitable<void> Connection::serve_bridge(Request req) {
 void Connection::send(std::string text) {
   if (state_->stopped)
     return;
-  asio::post(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-    if (!self->open_)
-      return;
-    if (!self->queue_.empty() &&
-        self->queued_bytes_ + text.size() > self->state_->options.max_queued_reply_bytes) {
-      // The page does not read its answers: cut it off rather than grow without end.
-      self->open_ = false;
-      beast::get_lowest_layer(self->ws_).close();
-      return;
-    }
-    self->queued_bytes_ += text.size();
-    self->queue_.push_back(std::move(text));
-    if (self->writing_)
-      return;
-    self->writing_ = true;
-    asio::co_spawn(self->ws_.get_executor(), drain(self), asio::detached);
+  asio::dispatch(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
+    self->enqueue(std::move(text));
   });
 }
 
-asio::awaitable<void> Connection::drain(std::shared_ptr<Connection> self) {
-  while (self->open_ && !self->queue_.empty()) {
-    self->ws_.text(true);
-    auto [ec, n] = co_await self->ws_.async_write(asio::buffer(self->queue_.front()), use_tuple);
-    if (ec)
-      break;
-    self->queued_bytes_ -= self->queue_.front().size();
-    self->queue_.pop_front();
+void Connection::enqueue(std::string text) {
+  if (!open_)
+    return;
+  if (!queue_.empty() && queued_bytes_ + text.size() > state_->options.max_queued_reply_bytes) {
+    // The page does not read its answers: cut it off rather than grow without end.
+    open_ = false;
+    beast::get_lowest_layer(ws_).close();
+    return;
   }
-  if (!self->open_)
-    self->clear_queue();
-  self->writing_ = false;
+  queued_bytes_ += text.size();
+  queue_.push_back(std::move(text));
+  if (writing_)
+    return;
+  writing_ = true;
+  write_front();
+}
+
+// Writes the queue's front, then the rest in order; on the connection's strand.
+void Connection::write_front() {
+  ws_.text(true);
+  ws_.async_write(asio::buffer(queue_.front()),
+                  [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                    if (!ec) {
+                      self->queued_bytes_ -= self->queue_.front().size();
+                      self->queue_.pop_front();
+                    }
+                    if (!ec && self->open_ && !self->queue_.empty())
+                      return self->write_front();
+                    if (ec || !self->open_)
+                      self->clear_queue();
+                    self->writing_ = false;
+                  });
 }
 
 void Connection::clear_queue() {
