@@ -1,5 +1,5 @@
 import { splitHostPort } from "../sharelinks/split";
-import { asObject, objectsOf, type JsonObject } from "../xray/json";
+import { asObject, firstObjectOf, type JsonObject } from "../xray/json";
 
 /** Where an outbound connects to. `port` is the raw number (0 when missing or unreadable). */
 export interface Endpoint {
@@ -28,8 +28,8 @@ function fromPeerEndpoint(text: string | undefined): Endpoint {
 export function outboundEndpoint(outbound: JsonObject): Endpoint {
   const settings = asObject(outbound["settings"]);
   if (!settings) return { address: undefined, port: 0 };
-  const target = objectsOf(settings["vnext"])[0] ?? objectsOf(settings["servers"])[0] ?? (settings["address"] !== undefined ? settings : undefined);
+  const target = firstObjectOf(settings["vnext"]) ?? firstObjectOf(settings["servers"]) ?? (settings["address"] !== undefined ? settings : undefined);
   if (target) return { address: addressText(target["address"]), port: portNumber(target["port"]) };
-  const peer = objectsOf(settings["peers"])[0];
+  const peer = firstObjectOf(settings["peers"]);
   return fromPeerEndpoint(typeof peer?.["endpoint"] === "string" ? peer["endpoint"] : undefined);
 }

@@ -82,7 +82,11 @@ const COUNTRY_PATTERNS: ReadonlyArray<readonly [string, RegExp]> = [
   ["eu", /европ|europe|\beu\b/i],
 ];
 
+/** Matches where any of the patterns matches: most names match none, and are told so in one pass. */
+const ANY_COUNTRY = new RegExp(COUNTRY_PATTERNS.map(([, pattern]) => `(?:${pattern.source})`).join("|"), "i");
+
 /** A country code guessed from words in a name without a flag. */
 export function guessCountry(name: string): string | undefined {
+  if (!ANY_COUNTRY.test(name)) return undefined;
   return COUNTRY_PATTERNS.find(([, pattern]) => pattern.test(name))?.[0];
 }

@@ -1,4 +1,4 @@
-import { asObject, objectsOf, type JsonObject } from "../xray/json";
+import { asObject, firstObjectOf, type JsonObject } from "../xray/json";
 import type { Endpoint } from "./endpoint";
 
 const ZERO_UUID = "00000000-0000-0000-0000-000000000000";
@@ -6,7 +6,7 @@ const LOCAL_ADDRESSES = new Set(["0.0.0.0", "127.0.0.1", "::", "::1", "localhost
 
 function userId(outbound: JsonObject): unknown {
   const settings = asObject(outbound["settings"]);
-  const vnextUser = objectsOf(objectsOf(settings?.["vnext"])[0]?.["users"])[0];
+  const vnextUser = firstObjectOf(firstObjectOf(settings?.["vnext"])?.["users"]);
   return vnextUser?.["id"] ?? settings?.["id"];
 }
 

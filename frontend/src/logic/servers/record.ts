@@ -52,36 +52,55 @@ interface RecordParts {
   placeholder: boolean;
 }
 
+/** The fields of a record, where an optional field may also be given as undefined. */
+type RecordFields = {
+  [Key in keyof ServerRecord]: object extends Pick<ServerRecord, Key> ? ServerRecord[Key] | undefined : ServerRecord[Key];
+};
+
 /**
- * A record with its names, flag, country and id. Built field by field in one order, so that all
- * records share one shape (thousands of them are made per subscription).
+ * The record of these fields under `id`, the undefined ones left out. Built field by field in one
+ * order, so that all records share one shape (thousands of them are made per subscription).
  */
+function assembleRecord(id: string, fields: Omit<RecordFields, "id">): ServerRecord {
+  const record = { id, name: fields.name, rawName: fields.rawName } as ServerRecord;
+  if (fields.countryCode !== undefined) record.countryCode = fields.countryCode;
+  if (fields.flag !== undefined) record.flag = fields.flag;
+  if (fields.description !== undefined) record.description = fields.description;
+  record.protocol = fields.protocol;
+  if (fields.network !== undefined) record.network = fields.network;
+  if (fields.security !== undefined) record.security = fields.security;
+  if (fields.address !== undefined) record.address = fields.address;
+  if (fields.port !== undefined) record.port = fields.port;
+  record.balanced = fields.balanced;
+  record.source = fields.source;
+  record.config = fields.config;
+  if (fields.link !== undefined) record.link = fields.link;
+  record.placeholder = fields.placeholder;
+  return record;
+}
+
+/** A record with its names, flag, country and id. */
 function makeRecord(parts: RecordParts): ServerRecord {
   const { rawName, protocol, address, port } = parts;
   const { flag, countryCode, rest } = flagFromName(rawName);
-  const country = countryCode ?? guessCountry(rawName);
-  const record = {
-    id: identifierHash(`${rawName}|${protocol}|${address}:${port}`),
+  const stream = asObject(parts.outbound?.["streamSettings"]);
+  return assembleRecord(identifierHash(`${rawName}|${protocol}|${address}:${port}`), {
     name: rest || rawName,
     rawName,
-  } as ServerRecord;
-  if (country !== undefined) record.countryCode = country;
-  if (flag !== undefined) record.flag = flag;
-  if (parts.description !== undefined) record.description = parts.description;
-  record.protocol = protocol;
-  const stream = asObject(parts.outbound?.["streamSettings"]);
-  const network = asString(stream?.["network"]);
-  const security = asString(stream?.["security"]);
-  if (network !== undefined) record.network = network;
-  if (security !== undefined) record.security = security;
-  if (address !== undefined) record.address = address;
-  if (port !== undefined) record.port = port;
-  record.balanced = parts.balanced;
-  record.source = parts.source;
-  record.config = parts.config;
-  if (parts.link !== undefined) record.link = parts.link;
-  record.placeholder = parts.placeholder;
-  return record;
+    countryCode: countryCode ?? guessCountry(rawName),
+    flag,
+    description: parts.description,
+    protocol,
+    network: asString(stream?.["network"]),
+    security: asString(stream?.["security"]),
+    address,
+    port,
+    balanced: parts.balanced,
+    source: parts.source,
+    config: parts.config,
+    link: parts.link,
+    placeholder: parts.placeholder,
+  });
 }
 
 /**
@@ -137,6 +156,6 @@ export function uniqueIds(records: readonly ServerRecord[]): ServerRecord[] {
   return records.map((record) => {
     const count = seen.get(record.id) ?? 0;
     seen.set(record.id, count + 1);
-    return count === 0 ? record : { ...record, id: `${record.id}-${count}` };
+    return count === 0 ? record : assembleRecord(`${record.id}-${count}`, record);
   });
 }

@@ -1,12 +1,43 @@
-const DOTTED_DIGITS = /^[\d.]+$/;
-const OCTET = /^(?:0|[1-9]\d{0,2})$/;
 const HEX_GROUP = /^[0-9A-Fa-f]{1,4}$/;
-const LABEL = /^[A-Za-z0-9_](?:[A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?$/;
+
+// Hosts are checked for every link of a subscription, so the checks below read character codes
+// instead of splitting the text and matching each piece.
+
+const DOT = 0x2e;
+
+function isDigit(code: number): boolean {
+  return code >= 0x30 && code <= 0x39;
+}
+
+/** A non-empty text of decimal digits and dots only. */
+export function isDottedDigits(text: string): boolean {
+  if (text === "") return false;
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    if (!isDigit(code) && code !== DOT) return false;
+  }
+  return true;
+}
 
 /** Four decimal octets 0..255, without leading zeros. */
 export function isIpv4(text: string): boolean {
-  const octets = text.split(".");
-  return octets.length === 4 && octets.every((octet) => OCTET.test(octet) && Number(octet) <= 255);
+  let octets = 0;
+  let from = 0;
+  while (from <= text.length) {
+    let to = text.indexOf(".", from);
+    if (to < 0) to = text.length;
+    const digits = to - from;
+    if (digits < 1 || digits > 3 || (digits > 1 && text.charCodeAt(from) === 0x30)) return false;
+    let value = 0;
+    for (let i = from; i < to; i += 1) {
+      const code = text.charCodeAt(i);
+      if (!isDigit(code)) return false;
+      value = value * 10 + code - 0x30;
+    }
+    if (value > 255 || ++octets > 4) return false;
+    from = to + 1;
+  }
+  return octets === 4;
 }
 
 /** Eight hexadecimal groups, one `::` standing for a run of zero groups, an IPv4 tail allowed; no zone. */
@@ -34,8 +65,25 @@ export function isIpv6(text: string): boolean {
  * `_` and `-` (not at either end of a label), at most 253 characters, one trailing dot allowed.
  */
 function isDnsName(text: string): boolean {
-  const name = text.endsWith(".") ? text.slice(0, -1) : text;
-  return name.length > 0 && name.length <= 253 && name.split(".").every((label) => LABEL.test(label));
+  const end = text.endsWith(".") ? text.length - 1 : text.length;
+  if (end === 0 || end > 253) return false;
+  let labelStart = 0;
+  for (let i = 0; i <= end; i += 1) {
+    const code = i < end ? text.charCodeAt(i) : DOT;
+    if (code === DOT) {
+      const length = i - labelStart;
+      if (length < 1 || length > 63 || text.charCodeAt(labelStart) === 0x2d || text.charCodeAt(i - 1) === 0x2d) return false;
+      labelStart = i + 1;
+    } else if (!isLabelCharacter(code)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/** Letters, digits, `_` and `-`. */
+function isLabelCharacter(code: number): boolean {
+  return isDigit(code) || (code >= 0x41 && code <= 0x5a) || (code >= 0x61 && code <= 0x7a) || code === 0x5f || code === 0x2d;
 }
 
 /**
@@ -46,6 +94,6 @@ function isDnsName(text: string): boolean {
 export function isServerHost(host: string): boolean {
   if (host.startsWith("[") && host.endsWith("]")) return isIpv6(host.slice(1, -1));
   if (host.includes(":")) return isIpv6(host);
-  if (DOTTED_DIGITS.test(host)) return isIpv4(host);
+  if (isDottedDigits(host)) return isIpv4(host);
   return isDnsName(host);
 }

@@ -6,7 +6,7 @@ import { isServerHost } from "./host";
 import { parseHysteria2 } from "./hysteria2";
 import type { ParsedLink } from "./parsedLink";
 import { parseSocksOrHttp } from "./socks";
-import { splitLink, type LinkParts } from "./split";
+import { schemeLength, splitLink, type LinkParts } from "./split";
 import { parseSs } from "./ss";
 import { parseTrojan } from "./trojan";
 import { parseVless } from "./vless";
@@ -17,8 +17,6 @@ export type { LinkParams } from "./params";
 export { decodeBase64Text } from "./base64";
 export { safeUrlDecode } from "./urlDecode";
 export { streamSettingsFromParams } from "./stream";
-
-const SCHEME = /^([A-Za-z0-9]+):\/\//;
 
 const SPLIT_PARSERS = new Map<string, (parts: LinkParts) => ParsedLink | undefined>([
   ["vless", parseVless],
@@ -36,7 +34,9 @@ const WHOLE_TEXT_PARSERS = new Map<string, (text: string) => ParsedLink | undefi
 ]);
 
 function schemeOf(text: string): string | undefined {
-  return SCHEME.exec(text.trim())?.[1]?.toLowerCase();
+  const link = text.trim();
+  const length = schemeLength(link);
+  return length > 0 ? link.slice(0, length).toLowerCase() : undefined;
 }
 
 /** Whether a text starts with one of the supported share-link schemes (any case). */

@@ -18,7 +18,20 @@ export interface LinkParts {
   fragment: string;
 }
 
-const SCHEME = /^([A-Za-z0-9]+):\/\/([\s\S]*)$/;
+/** Whether a UTF-16 code unit is an ASCII letter or digit. */
+function isAlphanumeric(code: number): boolean {
+  return (code >= 0x30 && code <= 0x39) || (code >= 0x41 && code <= 0x5a) || (code >= 0x61 && code <= 0x7a);
+}
+
+/**
+ * Length of the scheme of a link that starts with letters and digits followed by `://`; 0 when
+ * the text does not start that way. Leading white space is not skipped.
+ */
+export function schemeLength(text: string): number {
+  let end = 0;
+  while (end < text.length && isAlphanumeric(text.charCodeAt(end))) end += 1;
+  return end > 0 && text.startsWith("://", end) ? end : 0;
+}
 
 /**
  * Splits a link: the fragment follows the first `#`, the query the first `?` before it, the path
@@ -27,34 +40,44 @@ const SCHEME = /^([A-Za-z0-9]+):\/\/([\s\S]*)$/;
  * user part in standard Base64 (which may contain `/`) stays whole.
  */
 export function splitLink(text: string, pathAfterUser = false): LinkParts | undefined {
-  const match = SCHEME.exec(text.trim());
-  if (!match) return undefined;
-  const scheme = (match[1] ?? "").toLowerCase();
-  let rest = match[2] ?? "";
+  const link = text.trim();
+  const schemeEnd = schemeLength(link);
+  if (schemeEnd === 0) return undefined;
+  const scheme = link.slice(0, schemeEnd).toLowerCase();
+  // The parts are found as positions in `link`; [start, end) is what is left to split.
+  const start = schemeEnd + 3;
+  let end = link.length;
 
   let fragment = "";
-  const hash = rest.indexOf("#");
+  const hash = link.indexOf("#", start);
   if (hash >= 0) {
-    fragment = safeUrlDecode(rest.slice(hash + 1));
-    rest = rest.slice(0, hash);
+    fragment = safeUrlDecode(link.slice(hash + 1));
+    end = hash;
   }
   let queryText = "";
-  const question = rest.indexOf("?");
-  if (question >= 0) {
-    queryText = rest.slice(question + 1);
-    rest = rest.slice(0, question);
+  const question = link.indexOf("?", start);
+  if (question >= 0 && question < end) {
+    queryText = link.slice(question + 1, end);
+    end = question;
   }
-  const pathFrom = pathAfterUser ? rest.lastIndexOf("@") + 1 : 0;
-  const slash = rest.indexOf("/", pathFrom);
-  const path = slash >= 0 ? rest.slice(slash) : "";
-  const authority = slash >= 0 ? rest.slice(0, slash) : rest;
+  const lastAt = pathAfterUser ? lastIndexBefore(link, "@", start, end) : -1;
+  const slash = link.indexOf("/", lastAt >= 0 ? lastAt + 1 : start);
+  const authorityEnd = slash >= 0 && slash < end ? slash : end;
+  const path = link.slice(authorityEnd, end);
 
-  const at = authority.lastIndexOf("@");
-  const userPart = at >= 0 ? authority.slice(0, at) : undefined;
-  const hostPort = at >= 0 ? authority.slice(at + 1) : authority;
+  const at = lastIndexBefore(link, "@", start, authorityEnd);
+  const userPart = at >= 0 ? link.slice(start, at) : undefined;
+  const hostPort = link.slice(at >= 0 ? at + 1 : start, authorityEnd);
   const { host, portText } = splitHostPort(hostPort);
 
   return { scheme, hostPort, host, portText, userPart, path, query: parseQuery(queryText), fragment };
+}
+
+/** The last position of `search` in `text` within [start, end), or -1. */
+function lastIndexBefore(text: string, search: string, start: number, end: number): number {
+  if (end <= start) return -1;
+  const found = text.lastIndexOf(search, end - 1);
+  return found >= start ? found : -1;
 }
 
 /** `[v6]:port`, `host:port` (last `:`), or a bare host. Brackets are removed from the host. */
@@ -77,12 +100,18 @@ export function splitHostPort(text: string): { host: string; portText: string } 
  */
 export function parseQuery(text: string): Map<string, string> {
   const query = new Map<string, string>();
-  for (const pair of text.split("&")) {
-    if (pair === "") continue;
-    const eq = pair.indexOf("=");
-    let key = safeUrlDecode(eq >= 0 ? pair.slice(0, eq) : pair);
-    if (key.startsWith("amp;")) key = key.slice(4);
-    query.set(key, eq >= 0 ? safeUrlDecode(pair.slice(eq + 1)) : "");
+  let from = 0;
+  while (from < text.length) {
+    const amp = text.indexOf("&", from);
+    const to = amp >= 0 ? amp : text.length;
+    if (to > from) {
+      const eq = text.indexOf("=", from);
+      const keyEnd = eq >= 0 && eq < to ? eq : to;
+      let key = safeUrlDecode(text.slice(from, keyEnd));
+      if (key.startsWith("amp;")) key = key.slice(4);
+      query.set(key, keyEnd < to ? safeUrlDecode(text.slice(keyEnd + 1, to)) : "");
+    }
+    from = to + 1;
   }
   return query;
 }

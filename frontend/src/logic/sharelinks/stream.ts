@@ -3,8 +3,23 @@ import { isXhttpMode, transportOf } from "./coreValues";
 import type { LinkParams } from "./params";
 import { isIpLiteral, parseList } from "./values";
 
+/** Whether a code unit is white space between JSON tokens. */
+function isJsonSpace(code: number): boolean {
+  return code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0d;
+}
+
+/** Whether the text, white space aside, starts with `{` and ends with `}`, as a JSON object does. */
+function looksLikeJsonObject(text: string): boolean {
+  let first = 0;
+  let last = text.length - 1;
+  while (first < last && isJsonSpace(text.charCodeAt(first))) first += 1;
+  while (last > first && isJsonSpace(text.charCodeAt(last))) last -= 1;
+  return first < last && text.charCodeAt(first) === 0x7b && text.charCodeAt(last) === 0x7d;
+}
+
 function parseJsonObject(text: string | undefined): JsonObject | undefined {
-  if (text === undefined || text === "") return undefined;
+  // Checked first so that the usual broken value costs no thrown exception.
+  if (text === undefined || !looksLikeJsonObject(text)) return undefined;
   try {
     const value: unknown = JSON.parse(text);
     return isObject(value) ? value : undefined;

@@ -1,3 +1,5 @@
+import { isDottedDigits } from "./host";
+
 /**
  * Port from a number or a text. A text is cut at the first `,` or `-` (port lists and ranges) and
  * must then be all digits. Valid ports are 1..65535; anything else gives 0.
@@ -7,13 +9,26 @@ export function parsePort(value: unknown): number {
   if (typeof value === "number") {
     port = value;
   } else if (typeof value === "string") {
-    const first = value.split(/[,-]/, 1)[0]?.trim() ?? "";
-    if (!/^\d{1,5}$/.test(first)) return 0;
-    port = Number(first);
+    port = portOfText(value);
   } else {
     return 0;
   }
   return Number.isInteger(port) && port >= 1 && port <= 65535 ? port : 0;
+}
+
+/** The digits before the first `,` or `-`, white space around them allowed; 0 when there are none or more than 5. */
+function portOfText(text: string): number {
+  let end = 0;
+  while (end < text.length && text.charCodeAt(end) !== 0x2c && text.charCodeAt(end) !== 0x2d) end += 1;
+  const first = text.slice(0, end).trim();
+  if (first.length < 1 || first.length > 5) return 0;
+  let port = 0;
+  for (let i = 0; i < first.length; i += 1) {
+    const code = first.charCodeAt(i);
+    if (code < 0x30 || code > 0x39) return 0;
+    port = port * 10 + code - 0x30;
+  }
+  return port;
 }
 
 /** True for `1` or `true` in any case (and for the JSON values true and 1). */
@@ -42,5 +57,5 @@ export function textOf(value: unknown): string | undefined {
 
 /** An IP literal for the purpose of choosing a TLS server name: digits and dots, or anything with `:`. */
 export function isIpLiteral(host: string): boolean {
-  return /^[\d.]+$/.test(host) || host.includes(":");
+  return isDottedDigits(host) || host.includes(":");
 }

@@ -38,7 +38,8 @@ function fromJson(value: unknown): DecodedBody {
 function fromLines(text: string): { servers: ServerRecord[]; skipped: string[] } {
   const servers: ServerRecord[] = [];
   const skipped: string[] = [];
-  for (const raw of text.split(/\r?\n/)) {
+  // A `\r` before the `\n` goes with the trimming of the line.
+  for (const raw of text.split("\n")) {
     const line = raw.trim();
     if (!line || line.startsWith("#") || line.startsWith("//")) continue;
     const server = isShareLink(line) ? serverFromLink(line) : undefined;

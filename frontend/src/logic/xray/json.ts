@@ -28,6 +28,13 @@ export function objectsOf(value: unknown): JsonObject[] {
   return (asArray(value) ?? []).filter(isObject);
 }
 
+/** The list's first object member (what `objectsOf(value)[0]` is, without building the list). */
+export function firstObjectOf(value: unknown): JsonObject | undefined {
+  if (!Array.isArray(value)) return undefined;
+  for (const item of value) if (isObject(item)) return item;
+  return undefined;
+}
+
 /** The list's text members, skipping anything else. */
 export function stringsOf(value: unknown): string[] {
   return (asArray(value) ?? []).filter((item): item is string => typeof item === "string");
