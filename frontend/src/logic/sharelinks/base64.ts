@@ -1,16 +1,17 @@
 const utf8 = new TextDecoder("utf-8", { fatal: true });
 
-const INVALID = -1;
-const PADDING = -2;
-const SPACE = -3;
+const DATA = 0;
+const URL_SAFE = 1;
+const PADDING = 2;
+const SPACE = 3;
+const INVALID = 4;
 
-/** Sextet of each ASCII character in either alphabet; padding, white space and anything else marked. */
-const SEXTETS = (() => {
-  const table = new Int8Array(128).fill(INVALID);
-  const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  for (let i = 0; i < alphabet.length; i += 1) table[alphabet.charCodeAt(i)] = i;
-  table[0x2b] = table[0x2d] = 62; // `+` and `-`
-  table[0x2f] = table[0x5f] = 63; // `/` and `_`
+/** What each ASCII character is in Base64 text of either alphabet. */
+const KINDS = (() => {
+  const table = new Uint8Array(128).fill(INVALID);
+  const standard = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (let i = 0; i < standard.length; i += 1) table[standard.charCodeAt(i)] = DATA;
+  table[0x2d] = table[0x5f] = URL_SAFE; // `-` and `_`
   table[0x3d] = PADDING;
   for (const space of [0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x20]) table[space] = SPACE;
   return table;
@@ -31,52 +32,55 @@ function isWideSpace(code: number): boolean {
   );
 }
 
+function isAscii(text: string): boolean {
+  for (let i = 0; i < text.length; i += 1) if (text.charCodeAt(i) > 0x7f) return false;
+  return true;
+}
+
 /**
  * Decodes Base64 text in either alphabet (standard or URL-safe), with or without trailing `=`,
  * ignoring white space. The bytes must be valid UTF-8. Returns undefined for anything else.
  */
 export function decodeBase64Text(text: string): string | undefined {
-  const bytes = new Uint8Array(Math.ceil((text.length * 3) / 4));
-  let length = 0;
+  // One pass checks the text; the usual text (standard alphabet, no white space) then goes to
+  // the browser's decoder as it is, without its padding.
   let sextets = 0;
-  let bits = 0;
+  let dataEnd = 0;
   let padded = false;
   let any = false;
+  let standard = true;
   for (let i = 0; i < text.length; i += 1) {
     const code = text.charCodeAt(i);
-    const sextet = code < 128 ? (SEXTETS[code] ?? INVALID) : isWideSpace(code) ? SPACE : INVALID;
-    if (sextet === SPACE) continue;
+    const kind = code < 128 ? (KINDS[code] ?? INVALID) : isWideSpace(code) ? SPACE : INVALID;
+    if (kind === SPACE) {
+      standard = false;
+      continue;
+    }
     any = true;
-    if (sextet === PADDING) {
+    if (kind === PADDING) {
       padded = true;
       continue;
     }
     // A character outside both alphabets, or data after the padding.
-    if (sextet === INVALID || padded) return undefined;
-    bits = (bits << 6) | sextet;
+    if (kind === INVALID || padded) return undefined;
+    if (kind === URL_SAFE) standard = false;
     sextets += 1;
-    if ((sextets & 3) === 0) {
-      bytes[length++] = bits >>> 16;
-      bytes[length++] = (bits >>> 8) & 0xff;
-      bytes[length++] = bits & 0xff;
-      bits = 0;
-    }
+    dataEnd = i + 1;
   }
-  if (!any) return undefined;
-  // Left-over bits that make no whole byte are dropped, as the browser's decoder drops them.
-  switch (sextets & 3) {
-    case 1:
-      return undefined;
-    case 2:
-      bytes[length++] = bits >>> 4;
-      break;
-    case 3:
-      bytes[length++] = bits >>> 10;
-      bytes[length++] = (bits >>> 2) & 0xff;
-      break;
-  }
+  if (!any || sextets % 4 === 1) return undefined;
+  const body = standard
+    ? text.slice(0, dataEnd)
+    : text
+        .replace(/\s+|=+/g, "")
+        .replace(/-/g, "+")
+        .replace(/_/g, "/");
+  const binary = atob(body);
+  // ASCII is its own UTF-8.
+  if (isAscii(binary)) return binary;
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
   try {
-    return utf8.decode(bytes.subarray(0, length));
+    return utf8.decode(bytes);
   } catch {
     return undefined;
   }

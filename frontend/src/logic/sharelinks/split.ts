@@ -61,8 +61,8 @@ export function splitLink(text: string, pathAfterUser = false): LinkParts | unde
     end = question;
   }
   const lastAt = pathAfterUser ? lastIndexBefore(link, "@", start, end) : -1;
-  const slash = link.indexOf("/", lastAt >= 0 ? lastAt + 1 : start);
-  const authorityEnd = slash >= 0 && slash < end ? slash : end;
+  const slash = indexBefore(link, 0x2f, lastAt >= 0 ? lastAt + 1 : start, end);
+  const authorityEnd = slash >= 0 ? slash : end;
   const path = link.slice(authorityEnd, end);
 
   const at = lastIndexBefore(link, "@", start, authorityEnd);
@@ -71,6 +71,12 @@ export function splitLink(text: string, pathAfterUser = false): LinkParts | unde
   const { host, portText } = splitHostPort(hostPort);
 
   return { scheme, hostPort, host, portText, userPart, path, query: parseQuery(queryText), fragment };
+}
+
+/** The first position of the code unit `code` in `text` within [start, end), or -1. */
+function indexBefore(text: string, code: number, start: number, end: number): number {
+  for (let i = start; i < end; i += 1) if (text.charCodeAt(i) === code) return i;
+  return -1;
 }
 
 /** The last position of `search` in `text` within [start, end), or -1. */
@@ -105,8 +111,8 @@ export function parseQuery(text: string): Map<string, string> {
     const amp = text.indexOf("&", from);
     const to = amp >= 0 ? amp : text.length;
     if (to > from) {
-      const eq = text.indexOf("=", from);
-      const keyEnd = eq >= 0 && eq < to ? eq : to;
+      const eq = indexBefore(text, 0x3d, from, to);
+      const keyEnd = eq >= 0 ? eq : to;
       let key = safeUrlDecode(text.slice(from, keyEnd));
       if (key.startsWith("amp;")) key = key.slice(4);
       query.set(key, keyEnd < to ? safeUrlDecode(text.slice(keyEnd + 1, to)) : "");

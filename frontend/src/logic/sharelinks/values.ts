@@ -41,11 +41,17 @@ export function parseFlag(value: unknown): boolean {
 
 /** A comma-separated text as a list of trimmed, non-empty items. */
 export function parseList(value: string | undefined): string[] {
-  if (value === undefined) return [];
-  return value
-    .split(",")
-    .map((item) => item.trim())
-    .filter((item) => item !== "");
+  const items: string[] = [];
+  if (value === undefined) return items;
+  let from = 0;
+  while (from <= value.length) {
+    let to = value.indexOf(",", from);
+    if (to < 0) to = value.length;
+    const item = value.slice(from, to).trim();
+    if (item !== "") items.push(item);
+    from = to + 1;
+  }
+  return items;
 }
 
 /** A JSON scalar as text: texts as they are, numbers written out, anything else absent. */

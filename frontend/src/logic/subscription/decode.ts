@@ -42,7 +42,8 @@ function fromLines(text: string): { servers: ServerRecord[]; skipped: string[] }
   for (const raw of text.split("\n")) {
     const line = raw.trim();
     if (!line || line.startsWith("#") || line.startsWith("//")) continue;
-    const server = isShareLink(line) ? serverFromLink(line) : undefined;
+    // A line that is no share link gives no server either.
+    const server = serverFromLink(line);
     if (server) servers.push(server);
     else skipped.push(cut(line));
   }
