@@ -14,6 +14,7 @@ describe("decodeBase64Text", () => {
     ["white space and line breaks", "aGVs\nbG8g\r\nd29y bGQ", "hello world"],
     ["URL-safe without padding", "Pz4_Pz8-YT8", "?>???>a?"],
     ["UTF-8 text", "8J+HqfCfh6og0J/RgNC40LLQtdGC", "🇩🇪 Привет"],
+    ["white space outside ASCII and a URL-safe tail", "aGVs\u00a0bG8g\u3000d29y bGQ_Pw", "hello world??"],
   ])("decodes %s", (_case, input, expected) => {
     expect(decodeBase64Text(input)).toBe(expected);
   });
@@ -24,6 +25,7 @@ describe("decodeBase64Text", () => {
     ["length 4k+1 after stripping =", "aGVsb="],
     ["invalid UTF-8", "/w=="],
     ["a character outside both alphabets", "aGVs*G8="],
+    ["data after the padding", "YQ==YQ"],
     ["a share link", "vless://id@host:443"],
   ])("refuses %s", (_case, input) => {
     expect(decodeBase64Text(input)).toBeUndefined();

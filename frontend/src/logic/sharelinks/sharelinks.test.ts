@@ -86,6 +86,12 @@ describe("parseShareLink details", () => {
     });
   });
 
+  it("reads a query pair without = as empty, the pairs after it, and a raw / in a value", () => {
+    const link = parseShareLink("vless://3f1c2a9e-5b7d-4e2f-9a61-0c8d7e6b5a4f@q.example.com:443?ed&type=ws&path=/ws/a&security=tls&spx#q");
+    expect(link).toMatchObject({ address: "q.example.com", port: 443 });
+    expect(link?.outbound["streamSettings"]).toMatchObject({ network: "ws", security: "tls", wsSettings: { path: "/ws/a" } });
+  });
+
   it("gives vmess with an unknown tls value no security, and reads numeric aid", () => {
     expect(stream("vmessXtlsNumeric")["security"]).toBe("none");
     expect(parsed("vmessXtlsNumeric").outbound["settings"]).toMatchObject({ vnext: [{ users: [{ alterId: 64 }] }] });
