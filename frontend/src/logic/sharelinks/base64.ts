@@ -17,20 +17,8 @@ const KINDS = (() => {
   return table;
 })();
 
-/** The white space outside ASCII that `\s` matches. */
-function isWideSpace(code: number): boolean {
-  return (
-    code === 0xa0 ||
-    code === 0x1680 ||
-    (code >= 0x2000 && code <= 0x200a) ||
-    code === 0x2028 ||
-    code === 0x2029 ||
-    code === 0x202f ||
-    code === 0x205f ||
-    code === 0x3000 ||
-    code === 0xfeff
-  );
-}
+/** White space, looked up only for characters outside ASCII. */
+const SPACE_PATTERN = /\s/;
 
 function isAscii(text: string): boolean {
   for (let i = 0; i < text.length; i += 1) if (text.charCodeAt(i) > 0x7f) return false;
@@ -51,7 +39,7 @@ export function decodeBase64Text(text: string): string | undefined {
   let standard = true;
   for (let i = 0; i < text.length; i += 1) {
     const code = text.charCodeAt(i);
-    const kind = code < 128 ? (KINDS[code] ?? INVALID) : isWideSpace(code) ? SPACE : INVALID;
+    const kind = code < 128 ? (KINDS[code] ?? INVALID) : SPACE_PATTERN.test(text.charAt(i)) ? SPACE : INVALID;
     if (kind === SPACE) {
       standard = false;
       continue;
