@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 ZELVIK_WERROR ?= OFF
 WERROR_FLAG = -DZELVIK_WERROR=$(ZELVIK_WERROR)
 
-.PHONY: all configure build run demo dev screenshot test test-native test-page test-e2e sanitize bench clean
+.PHONY: all configure build run demo dev screenshot test test-native test-page test-e2e sanitize fuzz bench clean
 
 all: build
 
@@ -54,6 +54,14 @@ test: test-native test-page test-e2e
 sanitize:
 	$(MAKE) BUILD=build-asan CMAKE_FLAGS="-DZELVIK_SANITIZE=ON -DZELVIK_BUILD_GUI=OFF -DZELVIK_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug" test-native
 
+# The relay's parsers of outside input under libFuzzer (clang, with AddressSanitizer and
+# UndefinedBehaviorSanitizer), each target for FUZZ_SECONDS from the seeds in fuzz/corpus.
+FUZZ_SECONDS ?= 12
+fuzz:
+	cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ $(FUZZ_CMAKE_FLAGS)
+	cmake --build build-fuzz -j $(JOBS)
+	scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
+
 # Each figure beside its reference from the same run, and the ratio: the native programs, the
 # client window's first paint beside a bare web view (with the GUI build), then the page (its logic
 # and first paint in headless Chromium, frontend/bench/page.mjs).
@@ -63,4 +71,4 @@ bench: build
 	cd frontend && npm run -s bench
 
 clean:
-	rm -rf build build-asan frontend/dist frontend/dist-test
+	rm -rf build build-asan build-fuzz frontend/dist frontend/dist-test

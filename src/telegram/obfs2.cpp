@@ -86,6 +86,20 @@ std::optional<ClientOpening> check_client_record(std::span<const std::uint8_t, k
   return ClientOpening{static_cast<Tag>(t), dc};
 }
 
+std::optional<AcceptedOpening> accept_client_opening(std::span<const std::uint8_t, kRecordSize> wire,
+                                                     const RelayKey* secret,
+                                                     const std::function<bool(std::int16_t)>& known_dc) {
+  CipherPair pair = derive_cipher_pair(wire, secret);
+  Record plain;
+  std::copy(wire.begin(), wire.end(), plain.begin());
+  pair.first.apply(plain);
+  auto opening = check_client_record(plain, known_dc);
+  OPENSSL_cleanse(plain.data(), plain.size());
+  if (!opening)
+    return std::nullopt;
+  return AcceptedOpening{*opening, std::move(pair)};
+}
+
 RandomSource system_random() {
   return [](std::span<std::uint8_t> out) {
     if (RAND_bytes(out.data(), static_cast<int>(out.size())) != 1)

@@ -55,6 +55,17 @@ struct ClientOpening {
 std::optional<ClientOpening> check_client_record(std::span<const std::uint8_t, kRecordSize> plain,
                                                  const std::function<bool(std::int16_t)>& known_dc);
 
+// A client's opening record as read from the wire, checked against the secret: the opening and the
+// client's cipher pair (the decryptor advanced past the record), or none. The decrypted copy is
+// zeroed on every path.
+struct AcceptedOpening {
+  ClientOpening opening;
+  CipherPair ciphers; // first: decrypts what the client sends; second: encrypts what it receives
+};
+std::optional<AcceptedOpening> accept_client_opening(std::span<const std::uint8_t, kRecordSize> wire,
+                                                     const RelayKey* secret,
+                                                     const std::function<bool(std::int16_t)>& known_dc);
+
 // Random bytes; the system's generator unless a test scripts the draws.
 using RandomSource = std::function<void(std::span<std::uint8_t>)>;
 RandomSource system_random();

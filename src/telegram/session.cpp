@@ -14,7 +14,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/write.hpp>
-#include <openssl/crypto.h>
 
 namespace zelvik::telegram {
 
@@ -137,19 +136,16 @@ fw::Task<void> relay_session(std::shared_ptr<const RunContext> run,
     if (rec || ctl.closers().closed())
       co_return;
   }
-  CipherPair client_pair = derive_cipher_pair(record, run->key.get());
-  Record plain = record;
-  client_pair.first.apply(plain);
   const UpstreamConfig& up = *run->upstream;
-  auto opening = check_client_record(plain, [&up](std::int16_t dc) {
+  auto accepted = accept_client_opening(record, run->key.get(), [&up](std::int16_t dc) {
     return find_data_centre(up, dc) != nullptr;
   });
-  OPENSSL_cleanse(plain.data(), plain.size());
-  if (!opening)
+  if (!accepted)
     co_return; // closed without a byte: a wrong secret ends here
-  const DataCentre& dc = *find_data_centre(up, opening->dc);
-  UpstreamInit init = build_upstream_init(opening->dc, opening->tag, run->random);
-  SessionCiphers ciphers{std::move(client_pair.first), std::move(client_pair.second),
+  const ClientOpening opening = accepted->opening;
+  const DataCentre& dc = *find_data_centre(up, opening.dc);
+  UpstreamInit init = build_upstream_init(opening.dc, opening.tag, run->random);
+  SessionCiphers ciphers{std::move(accepted->ciphers.first), std::move(accepted->ciphers.second),
                          std::move(init.encrypt), std::move(init.decrypt)};
   std::optional<std::uint16_t> socks;
   if (route.tag == core::RelayRoute::Tag::ViaCore)
@@ -157,7 +153,7 @@ fw::Task<void> relay_session(std::shared_ptr<const RunContext> run,
 
   // WebSocket first: the media host name for a media data centre, then the plain one.
   std::unique_ptr<WsConnection> ws;
-  if (opening->dc < 0) {
+  if (opening.dc < 0) {
     const std::string media = ws_host_name(up, dc.ws_host, true);
     auto attempt = connect_upstream_ws(run, ctl, media, socks, t.ws_media_attempt);
     ws = co_await std::move(attempt);
@@ -182,7 +178,7 @@ fw::Task<void> relay_session(std::shared_ptr<const RunContext> run,
     if (sec || ctl.closers().closed())
       co_return;
     CountedSession counted(*run->connections);
-    auto relaying = relay_ws(*run, &ctl, client, *w, ciphers, opening->tag);
+    auto relaying = relay_ws(*run, &ctl, client, *w, ciphers, opening.tag);
     co_await std::move(relaying);
     co_return;
   }

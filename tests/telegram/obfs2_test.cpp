@@ -121,6 +121,34 @@ TEST(ClientRecord, AcceptsTheThreeTagsAndTheKnownDataCentresOnly) {
   EXPECT_FALSE(check_client_record(record({0xAA, 0xAA, 0xAA, 0xAA}, 2), known));
 }
 
+TEST(ClientOpening, AcceptsAClientsOpeningOnlyWithItsSecretAndContinuesItsCiphers) {
+  UpstreamConfig config;
+  auto known = [&config](std::int16_t dc) { return find_data_centre(config, dc) != nullptr; };
+  std::array<std::uint8_t, kSecretSize> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(0xA0 + i);
+  const RelayKey secret(bytes);
+  ClientInit client = build_client_init(-2, Tag::Padded, &secret, system_random());
+
+  auto accepted = accept_client_opening(client.wire, &secret, known);
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->opening.tag, Tag::Padded);
+  EXPECT_EQ(accepted->opening.dc, -2);
+  std::vector<std::uint8_t> sent{1, 2, 3, 4, 5}, wire = sent;
+  client.encrypt.apply(wire);
+  accepted->ciphers.first.apply(wire);
+  EXPECT_EQ(wire, sent);
+  accepted->ciphers.second.apply(wire);
+  client.decrypt.apply(wire);
+  EXPECT_EQ(wire, sent);
+
+  bytes[0] ^= 1;
+  const RelayKey other(bytes);
+  EXPECT_FALSE(accept_client_opening(client.wire, &other, known));
+  ClientInit unknown_dc = build_client_init(7, Tag::Abridged, &secret, system_random());
+  EXPECT_FALSE(accept_client_opening(unknown_dc.wire, &secret, known));
+}
+
 TEST(UpstreamInit, RedrawsForbiddenOpeningsAndCarriesTagAndSignedDataCentre) {
   std::vector<std::array<std::uint8_t, 4>> starts = {
       {0xEF, 1, 2, 3}, {0x16, 0x03, 0x01, 0x02}, {'G', 'E', 'T', ' '}, {'H', 'E', 'A', 'D'},
