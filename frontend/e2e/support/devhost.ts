@@ -10,6 +10,9 @@ import { test as base } from "@playwright/test";
 export interface DevHost {
   url: string;
   process: ChildProcess;
+  // The next line on standard output, such as the page address of the version an update restarted
+  // into (the same process serves again); fails when the process ends first.
+  nextLine(): Promise<string>;
 }
 
 // The tests' stand-in core, handed to the dev host with --core: env ZELVIK_STAND_IN_CORE, else where
@@ -24,18 +27,35 @@ export async function startDevHost(program: string, args: string[] = [], onStder
   const child = spawn(program, args, { stdio: ["ignore", "pipe", onStderr ? "pipe" : "inherit"] });
   if (onStderr) child.stderr!.on("data", (chunk: Buffer) => onStderr(chunk.toString("utf8")));
   const lines = createInterface({ input: child.stdout! });
+  const queued: string[] = [];
+  const waiting: { resolve(line: string): void; reject(e: Error): void }[] = [];
+  let ended = false;
+  lines.on("line", (line) => {
+    const waiter = waiting.shift();
+    if (waiter) waiter.resolve(line.trim());
+    else queued.push(line.trim());
+  });
+  lines.on("close", () => {
+    ended = true;
+    for (const waiter of waiting.splice(0)) waiter.reject(new Error("zelvik-devhost closed its standard output"));
+  });
+  const nextLine = () =>
+    new Promise<string>((resolve, reject) => {
+      const line = queued.shift();
+      if (line !== undefined) resolve(line);
+      else if (ended) reject(new Error("zelvik-devhost closed its standard output"));
+      else waiting.push({ resolve, reject });
+    });
   const url = await new Promise<string>((resolve, reject) => {
     child.once("error", reject);
     child.once("exit", (code) => reject(new Error(`zelvik-devhost exited (${code}) before printing its address`)));
-    lines.once("line", (line) => resolve(line.trim()));
+    nextLine().then(resolve, reject);
   });
-  lines.close();
-  child.stdout?.resume();
   if (!/^http:\/\/127\.0\.0\.1:\d+\/index\.html\?token=/.test(url)) {
     child.kill();
     throw new Error(`unexpected first line from zelvik-devhost: ${url}`);
   }
-  return { url, process: child };
+  return { url, process: child, nextLine };
 }
 
 export async function stopDevHost(host: DevHost): Promise<void> {
