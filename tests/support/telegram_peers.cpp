@@ -4,6 +4,7 @@
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -118,6 +119,10 @@ asio::awaitable<void> ws_dc_session(tcp::socket s, std::shared_ptr<DcLog> log,
     log->ended++;
     co_return;
   }
+  if (mode == DcMode::LateTls) {
+    asio::steady_timer late(s.get_executor(), std::chrono::milliseconds(600));
+    co_await late.async_wait(redirect_error(use_awaitable, ec));
+  }
   beast::ssl_stream<beast::tcp_stream> tls(beast::tcp_stream(std::move(s)), impl->ssl);
   co_await tls.async_handshake(asio::ssl::stream_base::server, redirect_error(use_awaitable, ec));
   if (!ec) {
@@ -178,7 +183,7 @@ asio::awaitable<void> ws_dc_session(tcp::socket s, std::shared_ptr<DcLog> log,
             ws.binary(true);
             continue;
           }
-          if (mode == DcMode::Echo || mode == DcMode::PingFirst) {
+          if (mode == DcMode::Echo || mode == DcMode::PingFirst || mode == DcMode::LateTls) {
             p.encrypt.apply(msg);
             co_await ws.async_write(asio::buffer(msg), redirect_error(use_awaitable, ec));
             if (ec)

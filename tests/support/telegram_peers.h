@@ -44,6 +44,7 @@ enum class DcMode {
   TextAfter,  // a text message after the first client message (WebSocket)
   PingFirst,  // a ping before echoing (WebSocket)
   StallTls,   // accept TCP and never answer (WebSocket)
+  LateTls,    // hold the TLS handshake for 600 ms, then echo (WebSocket)
   NoProtocol, // answer the upgrade without Sec-WebSocket-Protocol (WebSocket)
 };
 

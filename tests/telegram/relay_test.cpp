@@ -283,6 +283,37 @@ TEST(RelaySessions, AFallbackAddressIsTriedAtOnceWhenThePrimaryFails) {
   EXPECT_TRUE(dcs.tcp->log().seen_openings().empty());
 }
 
+TEST(RelaySessions, AStalledPrimaryLosesToTheFallbackAndIsDropped) {
+  RelayRig rig;
+  DataCentres dcs(rig, true, DcMode::StallTls);
+  test::FakeWsDc fallback("127.0.0.4", dc_ca(), dcs.tcp->port());
+  auto s = rig.start();
+  ASSERT_TRUE(s);
+  ObfsClient c(*s->port, rig.key(), 2, Tag::Abridged);
+  expect_echo(c, Tag::Abridged, 8);
+  EXPECT_EQ(fallback.log().seen_openings().size(), 1u);
+  EXPECT_TRUE(dcs.tcp->log().seen_openings().empty());
+  // The primary's connection is closed once the fallback has won.
+  EXPECT_EQ(dcs.ws->log().accepted.load(), 1);
+  EXPECT_TRUE(eventually([&] { return dcs.ws->log().ended.load() == 1; }));
+}
+
+TEST(RelaySessions, ALatePrimaryStillWinsOverAStalledFallback) {
+  RelayRig rig;
+  // The primary answers its TLS handshake only after the fallback has been started.
+  DataCentres dcs(rig, true, DcMode::LateTls);
+  test::FakeWsDc fallback("127.0.0.4", dc_ca(), dcs.tcp->port(), DcMode::StallTls);
+  auto s = rig.start();
+  ASSERT_TRUE(s);
+  ObfsClient c(*s->port, rig.key(), 2, Tag::Abridged);
+  expect_echo(c, Tag::Abridged, 8);
+  EXPECT_EQ(dcs.ws->log().seen_openings().size(), 1u);
+  EXPECT_TRUE(dcs.tcp->log().seen_openings().empty());
+  // The fallback was dialled while the primary was late, and is closed now that it has lost.
+  EXPECT_TRUE(eventually([&] { return fallback.log().accepted.load() == 1; }));
+  EXPECT_TRUE(eventually([&] { return fallback.log().ended.load() == 1; }));
+}
+
 TEST(RelaySessions, TextFromTelegramEndsTheSessionAndAPingDoesNot) {
   for (DcMode mode : {DcMode::TextAfter, DcMode::PingFirst}) {
     RelayRig rig;
