@@ -153,10 +153,11 @@ test("the diagnostics check finds the update, the card downloads it with progres
 
   expect(readFileSync(join(appDir, "zelvik-devhost")).equals(readFileSync(nextProgram))).toBe(true);
   expect(readFileSync(join(appDir, "install-kind"), "utf8")).toBe("prefix\n");
-  // The marker the install wrote for the new version's set-up (the dev host runs no window step).
-  expect(readFileSync(join(dataDir, "update.restart"), "utf8")).toBe("1.0.12");
+  // The new version's set-up consumed the marker the install wrote, and shows the window.
+  expect(existsSync(join(dataDir, "update.restart"))).toBe(false);
 
   await openClient(page, nextUrl);
+  expect(await invokeInPage(page, "plugin:window|is_visible")).toEqual({ ok: true, value: true });
   await nav(page, "Настройки").click();
   await expect(page.getByTestId("about-version")).toHaveText("Zelvik VPN 1.0.12");
   await page.getByRole("button", { name: "Проверить обновления" }).click();

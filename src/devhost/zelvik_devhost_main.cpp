@@ -22,7 +22,8 @@
 // Window commands act on a headless window that only keeps its state; links the page asks to open
 // are written to standard error, never opened.
 // At its start it repairs what a crashed run left (its core, stale runtime files, a system proxy
-// still on), as the client's set-up does. It serves until SIGTERM, SIGINT or SIGHUP (exit 0) or
+// still on) and, like the client, consumes the marker an update install left (update.restart)
+// and shows its window, as the client's set-up does. It serves until SIGTERM, SIGINT or SIGHUP (exit 0) or
 // until the application asks to exit (quit_app), and then runs the client's exit steps: the core
 // stops and the system proxy it switched on is restored.
 #include "devhost/bridge_token.h"
@@ -36,10 +37,12 @@
 #include "framework/runtime.h"
 #include "framework/window_commands.h"
 #include "lib/assembly.h"
+#include "lib/deep_links.h"
 #include "lib/setup.h"
 #include "lib/shell_events.h"
 #include "net/net_settings.h"
 #include "platform/services.h"
+#include "update/update_commands.h"
 #include "util/result.h"
 
 #include <boost/asio/signal_set.hpp>
@@ -253,6 +256,9 @@ int serve(const Options& options, const std::vector<std::string>& args) {
     fw::register_opener_command(app.bridge(), opener);
     app.mark_running();
     lib::repair_after_crash(app);
+    const bool after_update = lib::consume_update_marker(update::update_restart_path(app));
+    if (lib::window_start(app.args, after_update) == lib::WindowStart::Show)
+      lib::show_main_window(app);
 
     boost::asio::signal_set signals(runtime.io(), SIGINT, SIGTERM, SIGHUP);
     signals.async_wait([&](const boost::system::error_code& ec, int) {

@@ -1,8 +1,8 @@
 // The whole update road with real processes: `cmake --install` lays out an installed copy in a
 // temporary prefix (the dev host standing in for the client: the same application and commands,
 // without a display), the copy checks a local HTTPS feed, downloads with progress events,
-// installs the signed package and restarts into the new version; a package that cannot be
-// installed leaves the old version running.
+// installs the signed package and restarts into the new version (whose set-up consumes the restart
+// marker); a package that cannot be installed leaves the old version running.
 #include "support/child_process.h"
 #include "support/minisign_signer.h"
 #include "support/package_builder.h"
@@ -160,10 +160,12 @@ TEST(UpdateRoad, InstalledCopyUpdatesAndRestartsIntoTheNewVersion) {
   ASSERT_FALSE(url.empty());
   EXPECT_EQ(road.host->pid(), pid);
   EXPECT_EQ(test::read_file(road.app_dir() / "zelvik-devhost"), test::read_file(kNextHost));
-  EXPECT_EQ(test::read_file(road.root / "data/update.restart"), "1.0.12");
+  // The new version's set-up consumed the marker the install wrote, and shows its window.
+  EXPECT_FALSE(fs::exists(road.root / "data/update.restart"));
 
   road.server.on("/releases/latest.json", test::reply(200, road.feed("1.0.11")));
   Bridge after(url);
+  EXPECT_EQ(value_of(after.call("plugin:window|is_visible")), OJson(true));
   EXPECT_EQ(value_of(after.call("updater_check")).dump(),
             R"({"version":"1.0.11","currentVersion":"1.0.12"})");
 }
