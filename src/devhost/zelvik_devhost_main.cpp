@@ -4,7 +4,7 @@
 //   zelvik-devhost [--port N] [--data-dir DIR] [--resources-dir DIR] [--ca-file FILE]
 //                  [--connect-to HOST:PORT:127.0.0.1:PORT]... [--updater-key BASE64] [--open-hint]
 //                  [--telegram-upstream-port N] [--core FILE] [--zapret-package SIZE:SHA256]
-//                  [--help]
+//                  [--device-os NAME] [--help]
 //
 // The first line on standard output is the page URL with its bridge token; everything else goes to
 // standard error. Without --data-dir the application data lives in a fresh private folder under the
@@ -18,7 +18,9 @@
 // port instead of 443. --core names the proxy core to run (the tests' stand-in); without it the
 // core is looked for beside the program, as the client looks for its own.
 // --zapret-package gives the exact size and SHA-256 of the Zapret package in place of the built-in
-// ones, for tests that serve a package made at test time.
+// ones, for tests that serve a package made at test time. --device-os makes `device_info` name
+// another system (only the name; the rest is this machine's), for tests of what the page offers
+// only there, such as the Zapret mode on "Windows"; the commands themselves still run here.
 // Window commands act on a headless window that only keeps its state; links the page asks to open
 // are written to standard error, never opened.
 // At its start it repairs what a crashed run left (its core, stale runtime files, a system proxy
@@ -29,6 +31,7 @@
 #include "devhost/bridge_token.h"
 #include "devhost/headless_window.h"
 #include "devhost/logging_opener.h"
+#include "devhost/reported_device.h"
 #include "devhost/server.h"
 #include "framework/app_config.h"
 #include "framework/application.h"
@@ -71,6 +74,7 @@ struct Options {
   std::optional<std::string> updater_key;
   std::optional<fs::path> core;
   std::optional<std::pair<std::uint64_t, std::string>> zapret_package;
+  std::optional<std::string> device_os;
   bool open_hint = false;
   bool help = false;
   std::uint16_t telegram_upstream_port = 0;
@@ -80,7 +84,7 @@ constexpr const char* usage =
     "usage: zelvik-devhost [--port N] [--data-dir DIR] [--resources-dir DIR] [--ca-file FILE]\n"
     "                      [--connect-to HOST:PORT:127.0.0.1:PORT]... [--updater-key BASE64]\n"
     "                      [--telegram-upstream-port N] [--core FILE] [--zapret-package SIZE:SHA256]\n"
-    "                      [--open-hint] [--help]\n";
+    "                      [--device-os NAME] [--open-hint] [--help]\n";
 
 constexpr const char* help_text =
     "Serves the client's page and its command bridge to a browser on 127.0.0.1.\n"
@@ -94,6 +98,8 @@ constexpr const char* help_text =
     "  --updater-key BASE64 the updater's public key in place of the build's\n"
     "  --telegram-upstream-port N  the port the relay reaches its data centres on (not 443)\n"
     "  --core FILE          the proxy core to run (default: zelvik-core beside the program)\n"
+    "  --zapret-package SIZE:SHA256  the Zapret package's size and digest in place of the build's\n"
+    "  --device-os NAME     the system name device_info tells the page (default: this system's)\n"
     "  --open-hint          say on standard error how to open the page\n"
     "  --help               print this text and exit\n";
 
@@ -154,6 +160,11 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
           digest.find_first_not_of("0123456789abcdef") != std::string::npos)
         return fail("--zapret-package wants SIZE:SHA256 (64 lower-case hex digits), not " + text);
       o.zapret_package = std::make_pair(size, digest);
+    } else if (a == "--device-os") {
+      ZV_TRY(auto name, value());
+      if (name.empty())
+        return fail("--device-os wants a system name");
+      o.device_os = name;
     } else if (a == "--open-hint") {
       o.open_hint = true;
     } else if (a == "--help" || a == "-h") {
@@ -250,7 +261,11 @@ int serve(const Options& options, const std::vector<std::string>& args) {
     lib::assemble(app, {.gui = false,
                         .shell = nullptr,
                         .telegram_upstream_port = options.telegram_upstream_port,
-                        .core_executable = options.core});
+                        .core_executable = options.core,
+                        .device = options.device_os
+                                      ? std::make_shared<devhost::ReportedOsDevice>(
+                                            platform::make_system_device(), *options.device_os)
+                                      : nullptr});
     lib::updater_step(app, app.state<platform::ShellPlatform>());
     fw::register_window_commands(app);
     fw::register_opener_command(app.bridge(), opener);

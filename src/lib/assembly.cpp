@@ -44,7 +44,7 @@ void assemble(fw::Application& app, const AssemblyOptions& options) {
   app.manage(std::move(deep_links));
   register_deep_link_commands(app);
   register_desktop_plugin_commands(app);
-  auto table = std::make_shared<fw::CommandTable>(build_command_table());
+  auto table = std::make_shared<fw::CommandTable>(build_command_table(options.device));
   app.bridge().set_dispatcher([&app, table](fw::Call& call) { return table->dispatch(app, call); });
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 namespace zelvik::platform {
+class Device;
 struct ShellPlatform;
 }
 
@@ -24,6 +25,9 @@ struct AssemblyOptions {
   std::uint16_t telegram_upstream_port = 0;
   // The proxy core to run; empty: the one beside the executable (the dev host's --core sets it).
   std::optional<std::filesystem::path> core_executable;
+  // The device `device_info` tells the page about; null: the system's (the dev host's --device-os
+  // names another system).
+  std::shared_ptr<platform::Device> device = nullptr;
 };
 
 // Registers the managed state in order and installs the dispatcher on the application's bridge.

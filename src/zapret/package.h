@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvik::zapret {
 
@@ -38,6 +39,7 @@ struct DownloadPolicy {
   std::string ca_file;                       // empty: the system's roots
   std::chrono::milliseconds total{14000};    // the whole exchange, redirects included
   int max_redirects = 10;
+  std::vector<std::string> connect_to{}; // tests and the dev host: RequestPolicy::connect_to
 };
 
 // GET over HTTPS only (redirect targets too), the body refused as soon as it would pass the

@@ -2,6 +2,7 @@
 
 #include "core/network_transition.h"
 #include "net/diagnostics.h"
+#include "net/net_settings.h"
 #include "util/random_text.h"
 #include "util/text.h"
 #include "zapret/extract.h"
@@ -135,6 +136,10 @@ std::shared_ptr<Zapret> make_zapret(fw::Application& app) {
   ZapretEnvironment env;
   env.package = {config.zapret_url, config.zapret_size, config.zapret_sha256};
   env.download.ca_file = paths.ca_file.string();
+  // The dev host's local servers under the configured names, for the download and the checks.
+  const auto net = net::net_settings(app);
+  env.download.connect_to = net.connect_to;
+  env.check_connect_to = net.connect_to;
   if (!paths.cache.empty())
     env.cache_dir = paths.cache;
   env.dirs = platform::make_system_protected_dirs();

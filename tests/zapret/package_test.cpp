@@ -63,6 +63,16 @@ TEST_F(Download, GoodBodyVerifies) {
   EXPECT_EQ(*r, package());
 }
 
+TEST_F(Download, ConnectToLeadsTheConfiguredAddressToALocalServer) {
+  // The dev host's --connect-to: the URL keeps the configured name and port.
+  server.on("/zapret.tar.gz", test::reply(200, package()));
+  spec.url = "https://127.0.0.1/zapret.tar.gz";
+  policy.connect_to = {"127.0.0.1:443:127.0.0.1:" + std::to_string(server.port())};
+  auto r = download_package(spec, policy);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, package());
+}
+
 TEST_F(Download, FollowsHttpsRedirects) {
   server.on("/a", test::reply(302, "", {{"Location", "/zapret.tar.gz"}}));
   server.on("/zapret.tar.gz", test::reply(200, package()));
