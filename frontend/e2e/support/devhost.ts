@@ -22,9 +22,9 @@ export function standInCore(program: string): string {
 }
 
 // `onStderr` receives the dev host's standard error (links it was asked to open, among others);
-// without it the stream is passed through.
-export async function startDevHost(program: string, args: string[] = [], onStderr?: (text: string) => void): Promise<DevHost> {
-  const child = spawn(program, args, { stdio: ["ignore", "pipe", onStderr ? "pipe" : "inherit"] });
+// without it the stream is passed through. `env` is added to this process's environment.
+export async function startDevHost(program: string, args: string[] = [], onStderr?: (text: string) => void, env: NodeJS.ProcessEnv = {}): Promise<DevHost> {
+  const child = spawn(program, args, { stdio: ["ignore", "pipe", onStderr ? "pipe" : "inherit"], env: { ...process.env, ...env } });
   if (onStderr) child.stderr!.on("data", (chunk: Buffer) => onStderr(chunk.toString("utf8")));
   const lines = createInterface({ input: child.stdout! });
   const queued: string[] = [];
