@@ -1,10 +1,8 @@
 #include "lib/device_info.h"
 
 #include "framework/commands.h"
+#include "util/sha256.h"
 #include "util/text.h"
-
-#include <array>
-#include <openssl/sha.h>
 
 namespace zelvik::lib {
 
@@ -15,9 +13,7 @@ constexpr std::string_view kHwidSalt = "dedivo-kfx:";
 std::string hwid(std::string_view machine_id) {
   std::string input(kHwidSalt);
   input += util::trim_white_space(machine_id);
-  std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-  SHA256(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest.data());
-  return util::hex_lower(std::span(digest).first(16));
+  return util::sha256_hex(input).substr(0, 32); // the first 16 bytes
 }
 
 std::string model(std::string_view v) {
@@ -65,7 +61,8 @@ void register_device_commands(fw::CommandTable& table) {
 }
 
 void register_device_commands(fw::CommandTable& table, std::shared_ptr<platform::Device> device) {
-  table.add({"device_info", fw::Mode::Sync, fw::failure(), [device](const fw::CommandInput&) -> Result<fw::Body> {
+  table.add({"device_info", fw::Mode::Sync, fw::failure(),
+             [device](const fw::CommandInput&) -> Result<fw::Body> {
                return fw::sync_body([device] { return fw::ok(to_json(device_info(*device))); });
              }});
 }

@@ -1,26 +1,17 @@
 #include "zapret/package.h"
 
 #include "net/http_client.h"
-#include "util/text.h"
+#include "util/sha256.h"
 
 #include <fstream>
-#include <openssl/evp.h>
 
 namespace zelvik::zapret {
 
 namespace fs = std::filesystem;
 
-std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr) != 1)
-    return {};
-  return util::hex_lower(std::span(digest, len));
-}
-
 bool verify_package(std::string_view bytes, const PackageSpec& spec) {
   return bytes.size() == spec.size && !spec.sha256_hex.empty() &&
-         sha256_hex(bytes) == spec.sha256_hex;
+         util::sha256_hex(bytes) == spec.sha256_hex;
 }
 
 std::optional<std::string> read_stored_copy(const fs::path& file, const PackageSpec& spec) {

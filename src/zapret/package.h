@@ -27,7 +27,6 @@ struct PackageSpec {
   std::string sha256_hex; // 64 lower-case hex digits
 };
 
-std::string sha256_hex(std::string_view bytes);
 bool verify_package(std::string_view bytes, const PackageSpec& spec);
 
 // The stored copy, when the file has exactly the expected size (checked before reading) and its

@@ -3,10 +3,10 @@
 // unreadable, and the whole-file limits.
 #include "health/file_digest.h"
 #include "support/temp_dir.h"
+#include "util/sha256.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,18 +58,7 @@ struct Pe {
   }
 };
 
-std::string sha256_hex(const std::string& data) {
-  unsigned char md[32];
-  unsigned len = 0;
-  EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
-  std::string out;
-  char buf[3];
-  for (unsigned i = 0; i < len; ++i) {
-    snprintf(buf, sizeof buf, "%02x", md[i]);
-    out += buf;
-  }
-  return out;
-}
+using util::sha256_hex;
 
 // The image digest written out plainly from its definition, as the oracle.
 std::string reference_image_digest(const std::string& file, std::uint32_t entry) {

@@ -2,11 +2,11 @@
 // scripted signature seam, the signature result mapping, and the command's answer form.
 #include "health/local_health.h"
 #include "support/temp_dir.h"
+#include "util/sha256.h"
 
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
-#include <openssl/evp.h>
 
 using namespace zelvik;
 using namespace zelvik::health;
@@ -14,18 +14,7 @@ using platform::SignatureState;
 
 namespace {
 
-std::string sha256_hex(const std::string& data) {
-  unsigned char md[32];
-  unsigned len = 0;
-  EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
-  static constexpr char d[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < len; ++i) {
-    out.push_back(d[md[i] >> 4]);
-    out.push_back(d[md[i] & 15]);
-  }
-  return out;
-}
+using util::sha256_hex;
 
 class ScriptedSignatures final : public platform::CodeSignature {
 public:

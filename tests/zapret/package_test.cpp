@@ -33,7 +33,8 @@ TEST(ZapretPackage, VerifiesExactSizeAndDigest) {
   EXPECT_FALSE(verify_package(changed, spec));
   EXPECT_FALSE(verify_package(package() + "x", spec));
   EXPECT_FALSE(verify_package(package(), PackageSpec{"", package().size(), ""}));
-  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(util::sha256_hex("abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST(ZapretPackage, BuildSettingsDescribeTheRelease) {

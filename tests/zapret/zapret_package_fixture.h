@@ -4,6 +4,7 @@
 // stand-in engine of this build as bin/winws.exe and bin/winws2.exe, plus entries the client must
 // skip.
 #include "support/tar_package.h"
+#include "util/sha256.h"
 #include "zapret/package.h"
 
 #include <map>
@@ -29,7 +30,7 @@ std::vector<TarEntry> package_entries(const std::map<std::string, std::string>& 
 std::string top(const std::string& rest); // "zapret-discord-youtube-2.0.0/" + rest
 
 inline zapret::PackageSpec spec_for(const std::string& bytes, std::string url = "") {
-  return {std::move(url), bytes.size(), zapret::sha256_hex(bytes)};
+  return {std::move(url), bytes.size(), util::sha256_hex(bytes)};
 }
 
 } // namespace zelvik::test
