@@ -18,10 +18,7 @@ namespace zelvik::lib {
 fw::CommandTable build_command_table(std::shared_ptr<platform::Device> device) {
   fw::CommandTable table;
   register_state_commands(table);
-  if (device)
-    register_device_commands(table, std::move(device));
-  else
-    register_device_commands(table);
+  register_device_commands(table, std::move(device));
   core::register_engine_commands(table);
   core::register_netsvc_commands(table);
   register_shell_commands(table);

@@ -56,11 +56,9 @@ OJson to_json(const DeviceInfo& info) {
   return j;
 }
 
-void register_device_commands(fw::CommandTable& table) {
-  register_device_commands(table, platform::make_system_device());
-}
-
 void register_device_commands(fw::CommandTable& table, std::shared_ptr<platform::Device> device) {
+  if (!device)
+    device = platform::make_system_device();
   table.add({"device_info", fw::Mode::Sync, fw::failure(),
              [device](const fw::CommandInput&) -> Result<fw::Body> {
                return fw::sync_body([device] { return fw::ok(to_json(device_info(*device))); });

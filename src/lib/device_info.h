@@ -34,9 +34,8 @@ DeviceInfo device_info(platform::Device& device);
 // Keys in the order hwid, os, osVersion, model, arch.
 OJson to_json(const DeviceInfo& info);
 
-// `device_info`, synchronous, answering from the system's device.
-void register_device_commands(fw::CommandTable& table);
-// The same, answering from the given device.
-void register_device_commands(fw::CommandTable& table, std::shared_ptr<platform::Device> device);
+// `device_info`, synchronous, answering from the given device (null: the system's).
+void register_device_commands(fw::CommandTable& table,
+                              std::shared_ptr<platform::Device> device = nullptr);
 
 } // namespace zelvik::lib
