@@ -6,6 +6,7 @@
 
 #include "telegram/socks5.h"
 #include "telegram/tls_roots.h"
+#include "util/base64.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/connect.hpp>
@@ -146,7 +147,8 @@ open_upstream_ws(const std::string& ws_host, const std::string& tcp_host,
 
   std::array<std::uint8_t, 16> nonce{};
   RAND_bytes(nonce.data(), static_cast<int>(nonce.size()));
-  const std::string key = base64(nonce);
+  const std::string key = util::encode_base64(
+      std::string_view(reinterpret_cast<const char*>(nonce.data()), nonce.size()));
   const std::string request = build_upgrade_request(ws_host, key);
   auto [wec, wn] = co_await asio::async_write(*stream, asio::buffer(request), kTok);
   if (wec)

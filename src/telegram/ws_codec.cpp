@@ -1,11 +1,10 @@
 #include "telegram/ws_codec.h"
 
 #include "telegram/relay_config.h"
+#include "util/base64.h"
+#include "util/text.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <optional>
 
@@ -14,13 +13,6 @@ namespace zelvik::telegram {
 namespace {
 
 constexpr std::string_view kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -32,20 +24,13 @@ std::string_view trim(std::string_view s) {
 
 } // namespace
 
-std::string base64(std::span<const std::uint8_t> bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
 std::string ws_accept_for(std::string_view key) {
   std::string input(key);
   input += kGuid;
   std::array<std::uint8_t, SHA_DIGEST_LENGTH> digest{};
   SHA1(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest.data());
-  return base64(digest);
+  return util::encode_base64(
+      std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 std::string build_upgrade_request(std::string_view host, std::string_view key) {
@@ -78,7 +63,8 @@ UpgradeAnswer check_upgrade_response(std::string_view received, std::string_view
   if (status.substr(0, 5) != "HTTP/" || status.find(' ') == std::string_view::npos)
     return refused;
   std::string_view code = status.substr(status.find(' ') + 1, 3);
-  if (code != "101" || (status.size() > status.find(' ') + 4 && status[status.find(' ') + 4] != ' '))
+  if (code != "101" ||
+      (status.size() > status.find(' ') + 4 && status[status.find(' ') + 4] != ' '))
     return refused;
   std::optional<std::string_view> upgrade, connection, accept, protocol;
   head.remove_prefix(line_end == std::string_view::npos ? head.size() : line_end + 2);
@@ -98,20 +84,20 @@ UpgradeAnswer check_upgrade_response(std::string_view received, std::string_view
       return true;
     };
     bool fine = true;
-    if (iequals(name, "Upgrade"))
+    if (util::equal_ascii_fold(name, "Upgrade"))
       fine = take(upgrade);
-    else if (iequals(name, "Connection"))
+    else if (util::equal_ascii_fold(name, "Connection"))
       fine = take(connection);
-    else if (iequals(name, "Sec-WebSocket-Accept"))
+    else if (util::equal_ascii_fold(name, "Sec-WebSocket-Accept"))
       fine = take(accept);
-    else if (iequals(name, "Sec-WebSocket-Protocol"))
+    else if (util::equal_ascii_fold(name, "Sec-WebSocket-Protocol"))
       fine = take(protocol);
     if (!fine)
       return refused;
   }
-  if (!upgrade || !iequals(*upgrade, "websocket"))
+  if (!upgrade || !util::equal_ascii_fold(*upgrade, "websocket"))
     return refused;
-  if (!connection || !iequals(*connection, "Upgrade"))
+  if (!connection || !util::equal_ascii_fold(*connection, "Upgrade"))
     return refused;
   if (!accept || *accept != ws_accept_for(key))
     return refused;

@@ -11,8 +11,6 @@
 
 namespace zelvik::telegram {
 
-// Base64 with padding.
-std::string base64(std::span<const std::uint8_t> bytes);
 // Base64(SHA-1(key ‖ RFC 6455 GUID)).
 std::string ws_accept_for(std::string_view key);
 
