@@ -54,8 +54,18 @@ bool can_connect(int port, std::chrono::milliseconds timeout) {
       ok = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
     }
   }
+  ok = ok && !connected_to_itself(fd);
   ::close(fd);
   return ok;
+}
+
+bool connected_to_itself(int fd) {
+  sockaddr_in local{}, peer{};
+  socklen_t local_len = sizeof local, peer_len = sizeof peer;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_len) != 0 ||
+      ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0)
+    return false;
+  return local.sin_port == peer.sin_port && local.sin_addr.s_addr == peer.sin_addr.s_addr;
 }
 
 bool wait_for_port(int port, const PortWait& wait, const std::function<bool()>& still_running) {

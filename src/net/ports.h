@@ -12,8 +12,13 @@ namespace zelvik::net {
 // sockets of a just-ended core in TIME_WAIT do not count as busy while a listener still does.
 bool is_port_free(int port);
 
-// One TCP connect to 127.0.0.1:port bounded by `timeout`.
+// One TCP connect to 127.0.0.1:port bounded by `timeout`. A connection to itself does not count:
+// with no listener, a connect whose ephemeral source port happens to be the target port meets
+// itself (TCP simultaneous open), which would pass a port nobody opened for an open one.
 bool can_connect(int port, std::chrono::milliseconds timeout);
+
+// Whether a connected socket's two ends are one and the same address and port.
+bool connected_to_itself(int fd);
 
 // A refused connect on loopback answers at once, so the wait polls every few milliseconds: a core
 // that starts listening just after a try is seen within `pause`, not a long fixed sleep later.

@@ -204,6 +204,35 @@ TEST(Ports, WideArithmeticAndListenersCount) {
     EXPECT_EQ(is_port_free(c.port), c.free) << c.port;
 }
 
+TEST(Ports, AConnectionToItselfIsNoOpenPort) {
+  // Bound to the port it connects to, a socket meets itself: the state a random source port
+  // can reach by chance while a core's inbound is not open yet.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_TRUE(connected_to_itself(fd));
+  ::close(fd);
+
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  a.sin_port = 0;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  len = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_FALSE(connected_to_itself(client));
+  ::close(client);
+  ::close(listener);
+}
+
 TEST(Ports, PortInTimeWaitAfterTrafficIsStillFree) {
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   int one = 1;
