@@ -1,6 +1,9 @@
-// Figures of the server probes: the latency reported against a delay injected at the server, and
-// probe_config runs in parallel with the stand-in core (wall time, cores left behind).
+// Figures of the server probes: a probe's time beside a bare libcurl GET, a probe run of N requests
+// to one endpoint, the latency reported against a delay injected at the server (each now and as
+// it was when every request parsed its CA bundle), and probe_config runs in parallel with the
+// stand-in core (wall time, cores left behind).
 #include "core/probes.h"
+#include "net/tls_reuse.h"
 #include "support/child_processes.h"
 #include "support/engine_rig.h"
 #include "support/proxy_servers.h"
@@ -9,45 +12,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <curl/curl.h>
-#include <curl/curl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
+
 using namespace zelvik;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-void accuracy() {
-  test::ScriptedHttpServer server(&test::TestCa::shared(), 4);
-  test::Socks5Server socks;
-  socks.routes().map("static.probe.test", 443, server.port());
-  const std::vector<std::string> endpoints = {"https://static.probe.test/generate_204"};
-  const core::ProbeOptions options{5000ms, test::TestCa::shared().ca_file()};
-  std::printf(
-      "probe accuracy (probe_via_socks through a local SOCKS5 server, TLS server delay D)\n");
-  std::printf("%6s %5s %12s %12s %12s\n", "D ms", "runs", "median err", "mean err", "worst err");
-  for (int d : {20, 50, 200}) {
-    server.on("/generate_204", test::Reply{204, {}, "", std::chrono::milliseconds(d)});
-    const int runs = d == 200 ? 25 : 50;
-    std::vector<long long> err;
-    for (int i = 0; i < runs; ++i)
-      if (auto ms = core::probe_via_socks(socks.port(), endpoints, options))
-        err.push_back(static_cast<long long>(*ms) - d);
-    std::sort(err.begin(), err.end());
-    if (err.empty()) {
-      std::printf("%6d  no answers\n", d);
-      continue;
-    }
-    double mean = 0;
-    for (auto e : err)
-      mean += e;
-    mean /= err.size();
-    std::printf("%6d %5zu %12lld %12.1f %12lld\n", d, err.size(), err[err.size() / 2], mean,
-                err.back());
-  }
-}
 
 long long micros_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
@@ -61,13 +35,14 @@ long long median(std::vector<long long> v) {
 }
 
 // The reference: a bare libcurl GET of the same URL with a fresh easy handle, through `proxy`
-// (empty: direct). Microseconds, or -1 when it fails.
-long long plain_curl_get(const std::string& url, const std::string& proxy) {
+// (empty: direct), trusting `ca_file`. Microseconds, or -1 when it fails.
+long long plain_curl_get(const std::string& url, const std::string& proxy,
+                         const std::string& ca_file) {
   CURL* c = curl_easy_init();
   if (!c)
     return -1;
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_CAINFO, test::TestCa::shared().ca_file().c_str());
+  curl_easy_setopt(c, CURLOPT_CAINFO, ca_file.c_str());
   curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 5000L);
   if (!proxy.empty())
@@ -82,14 +57,48 @@ long long plain_curl_get(const std::string& url, const std::string& proxy) {
 void print_pair(const char* what, const std::vector<long long>& ours,
                 const std::vector<long long>& plain) {
   const long long o = median(ours), p = median(plain);
-  std::printf("%-34s median %6lld us | plain libcurl GET %6lld us | ratio %.2f\n", what, o, p,
+  std::printf("%-44s median %6lld us | plain libcurl GET %6lld us | ratio %.2f\n", what, o, p,
               p > 0 ? double(o) / double(p) : 0.0);
+}
+
+// The probe as it was before its requests shared TLS work: every request through libcurl reading
+// and parsing its CA bundle itself, inside the timed span.
+std::optional<core::Millis> probe_each_request_alone(std::uint16_t port,
+                                                     const std::vector<std::string>& endpoints,
+                                                     const core::ProbeOptions& options) {
+  net::RequestPolicy policy;
+  policy.proxy = "socks5h://127.0.0.1:" + std::to_string(port);
+  policy.https_only = false;
+  policy.timeout = options.request_timeout;
+  policy.ca_file = options.ca_file;
+  policy.read_body = false;
+  for (const auto& url : endpoints) {
+    net::HttpRequest request;
+    request.url = url;
+    const auto start = std::chrono::steady_clock::now();
+    auto answer = net::http_request(request, policy);
+    if (answer && answer->status == 204)
+      return core::to_latency_ms(std::chrono::steady_clock::now() - start);
+  }
+  return std::nullopt;
+}
+
+// A bundle as large as a user's machine trusts: the system's roots, then the test CA.
+std::string system_sized_bundle(const fs::path& dir) {
+  const fs::path out = dir / "system-and-test-ca.pem";
+  std::ofstream file(out, std::ios::binary);
+  std::ifstream roots("/etc/ssl/certs/ca-certificates.crt", std::ios::binary);
+  file << roots.rdbuf() << "\n";
+  std::ifstream test_ca(test::TestCa::shared().ca_file(), std::ios::binary);
+  file << test_ca.rdbuf();
+  return out.string();
 }
 
 // Where the overhead goes: HTTPS requests with D = 0, each beside a bare libcurl GET of the same
 // URL in alternating runs: direct through net::http_request, and a probe through a local SOCKS5
-// server.
-void overhead() {
+// server, as it is now (the CA store parsed once, sessions shared within the probe) and as it
+// was (each request parsing its bundle), with the test CA alone and with a system-sized bundle.
+void overhead(const fs::path& dir) {
   test::ScriptedHttpServer server(&test::TestCa::shared(), 4);
   server.on("/generate_204", test::Reply{204});
   test::Socks5Server socks;
@@ -98,33 +107,141 @@ void overhead() {
   p.ca_file = test::TestCa::shared().ca_file();
   p.read_body = false;
   const std::vector<std::string> endpoints = {"https://static.probe.test/generate_204"};
-  const core::ProbeOptions options{5000ms, test::TestCa::shared().ca_file()};
   const std::string socks_proxy = "socks5h://127.0.0.1:" + std::to_string(socks.port());
-  std::vector<long long> direct, direct_plain, probe, probe_plain;
+  std::vector<long long> direct, direct_plain;
   for (int i = 0; i < 50; ++i) {
     net::HttpRequest r;
     r.url = server.origin() + "/generate_204";
     const auto start = std::chrono::steady_clock::now();
     if (net::http_request(r, p))
       direct.push_back(micros_since(start));
-    if (auto us = plain_curl_get(r.url, ""); us >= 0)
+    if (auto us = plain_curl_get(r.url, "", p.ca_file); us >= 0)
       direct_plain.push_back(us);
-    const auto probe_start = std::chrono::steady_clock::now();
-    if (core::probe_via_socks(socks.port(), endpoints, options))
-      probe.push_back(micros_since(probe_start));
-    if (auto us = plain_curl_get(endpoints.front(), socks_proxy); us >= 0)
-      probe_plain.push_back(us);
   }
   std::printf("HTTPS 204 with no server delay, 50 alternating runs\n");
   print_pair("direct, net::http_request:", direct, direct_plain);
-  print_pair("probe_via_socks (local SOCKS5):", probe, probe_plain);
+  for (const auto& [label, bundle] :
+       {std::pair<std::string, std::string>{"test CA", test::TestCa::shared().ca_file()},
+        {"system roots + test CA", system_sized_bundle(dir)}}) {
+    const core::ProbeOptions options{5000ms, bundle, std::make_shared<net::CaStores>()};
+    std::vector<long long> now, before, plain;
+    for (int i = 0; i < 50; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      if (core::probe_via_socks(socks.port(), endpoints, options))
+        now.push_back(micros_since(start));
+      start = std::chrono::steady_clock::now();
+      if (probe_each_request_alone(socks.port(), endpoints, options))
+        before.push_back(micros_since(start));
+      if (auto us = plain_curl_get(endpoints.front(), socks_proxy, bundle); us >= 0)
+        plain.push_back(us);
+    }
+    std::printf("probe_via_socks (local SOCKS5), %s:\n", label.c_str());
+    print_pair("  before (bundle parsed per request):", before, plain);
+    print_pair("  after (store parsed once):", now, plain);
+  }
+}
+
+// A probe run of N requests to one endpoint through one proxy: one TLS run (the store and the
+// sessions shared, a connection of its own per request) against the same requests without it and
+// against N bare libcurl GETs. Median time per request over 15 alternating runs.
+void run_of_requests(const fs::path& dir) {
+  test::ScriptedHttpServer server(&test::TestCa::shared(), 4);
+  server.on("/generate_204", test::Reply{204});
+  test::Socks5Server socks;
+  socks.routes().map("static.probe.test", 443, server.port());
+  const std::string url = "https://static.probe.test/generate_204";
+  const std::string socks_proxy = "socks5h://127.0.0.1:" + std::to_string(socks.port());
+  std::printf("\na probe run of N requests to one endpoint through one SOCKS5 proxy, median per "
+              "request over 15 alternating runs\n");
+  for (const auto& [label, bundle] :
+       {std::pair<std::string, std::string>{"test CA", test::TestCa::shared().ca_file()},
+        {"system roots + test CA", system_sized_bundle(dir)}}) {
+    net::RequestPolicy policy;
+    policy.proxy = socks_proxy;
+    policy.https_only = false;
+    policy.ca_file = bundle;
+    policy.read_body = false;
+    net::CaStores stores;
+    for (int n : {1, 8, 32}) {
+      std::vector<long long> shared, alone, plain;
+      const auto resumed_before = server.resumed_handshakes();
+      for (int run = 0; run < 15; ++run) {
+        net::HttpRequest r;
+        r.url = url;
+        auto start = std::chrono::steady_clock::now();
+        {
+          const net::TlsReuse tls(stores.get(bundle));
+          for (int i = 0; i < n; ++i)
+            (void)net::http_request(r, policy, nullptr, &tls);
+        }
+        shared.push_back(micros_since(start) / n);
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i)
+          (void)net::http_request(r, policy);
+        alone.push_back(micros_since(start) / n);
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i)
+          (void)plain_curl_get(url, socks_proxy, bundle);
+        plain.push_back(micros_since(start) / n);
+      }
+      std::printf("%s, N = %d (%zu of %d handshakes resumed):\n", label.c_str(), n,
+                  server.resumed_handshakes() - resumed_before, 15 * n);
+      print_pair("  each request alone:", alone, plain);
+      print_pair("  one run (store + sessions shared):", shared, plain);
+    }
+  }
+}
+
+// The probe's error against a delay D injected at the server, now and as it was before (each
+// request parsing its bundle), alternating, with the test CA and with a system-sized bundle.
+void accuracy(const fs::path& dir) {
+  test::ScriptedHttpServer server(&test::TestCa::shared(), 4);
+  test::Socks5Server socks;
+  socks.routes().map("static.probe.test", 443, server.port());
+  const std::vector<std::string> endpoints = {"https://static.probe.test/generate_204"};
+  std::printf("\nprobe accuracy (probe_via_socks through a local SOCKS5 server, TLS server delay "
+              "D): error = figure - D, ms\n");
+  std::printf("%-24s %6s %5s %12s %12s %12s\n", "bundle", "D ms", "runs", "median err",
+              "mean err", "worst err");
+  auto print = [](const char* what, int d, std::vector<long long> err) {
+    std::sort(err.begin(), err.end());
+    if (err.empty()) {
+      std::printf("%-24s %6d  no answers\n", what, d);
+      return;
+    }
+    double mean = 0;
+    for (auto e : err)
+      mean += e;
+    mean /= err.size();
+    std::printf("%-24s %6d %5zu %12lld %12.1f %12lld\n", what, d, err.size(), err[err.size() / 2],
+                mean, err.back());
+  };
+  for (const auto& [label, bundle] :
+       {std::pair<std::string, std::string>{"test CA", test::TestCa::shared().ca_file()},
+        {"system roots + test CA", system_sized_bundle(dir)}}) {
+    const core::ProbeOptions options{5000ms, bundle, std::make_shared<net::CaStores>()};
+    for (int d : {20, 50, 200}) {
+      server.on("/generate_204", test::Reply{204, {}, "", std::chrono::milliseconds(d)});
+      const int runs = d == 200 ? 15 : 30;
+      std::vector<long long> now, before;
+      for (int i = 0; i < runs; ++i) {
+        if (auto ms = core::probe_via_socks(socks.port(), endpoints, options))
+          now.push_back(static_cast<long long>(*ms) - d);
+        if (auto ms = probe_each_request_alone(socks.port(), endpoints, options))
+          before.push_back(static_cast<long long>(*ms) - d);
+      }
+      print((label + ", before").c_str(), d, before);
+      print((label + ", after").c_str(), d, now);
+    }
+  }
 }
 
 void parallel() {
   test::ScriptedHttpServer server(&test::TestCa::shared(), 8);
   server.on("/generate_204", test::Reply{204});
   const std::vector<std::string> endpoints = {"https://static.probe.test/generate_204"};
-  const core::ProbeOptions options{5000ms, test::TestCa::shared().ca_file()};
+  const core::ProbeOptions options{5000ms, test::TestCa::shared().ca_file(),
+                                   std::make_shared<net::CaStores>()};
   auto launcher = platform::make_system_launcher();
   const fs::path dir = fs::temp_directory_path() / ("zelvik-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -168,7 +285,11 @@ void parallel() {
 } // namespace
 
 int main() {
-  overhead();
-  accuracy();
+  const fs::path dir = fs::temp_directory_path() / ("zelvik-bench-ca-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  overhead(dir);
+  run_of_requests(dir);
+  accuracy(dir);
   parallel();
+  fs::remove_all(dir);
 }

@@ -22,7 +22,7 @@ using fw::Mode;
 using fw::ok;
 
 ProbeOptions probe_options(const fw::Application& app, const NetSettings& settings) {
-  return {settings.limits.probe_request, trusted_ca_file(app)};
+  return {settings.limits.probe_request, trusted_ca_file(app), app.try_state<CaStores>()};
 }
 
 Result<Body> fetch_subscription(const CommandInput& in) {

@@ -1,6 +1,7 @@
 #include "core/probes.h"
 
 #include "core/core_launch.h"
+#include "net/tls_reuse.h"
 #include "util/text.h"
 
 #include <algorithm>
@@ -140,11 +141,13 @@ std::optional<Millis> probe_via_socks(std::uint16_t port, const std::vector<std:
   policy.timeout = options.request_timeout;
   policy.ca_file = options.ca_file;
   policy.read_body = false;
+  const TlsReuse run(options.ca_stores ? options.ca_stores->get(options.ca_file)
+                                       : CaStore::load(options.ca_file));
   for (const auto& url : endpoints) {
     HttpRequest request;
     request.url = url;
     const auto start = Clock::now();
-    auto answer = http_request(request, policy);
+    auto answer = http_request(request, policy, nullptr, &run);
     if (answer && answer->status == 204)
       return to_latency_ms(Clock::now() - start);
   }

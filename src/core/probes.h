@@ -5,6 +5,7 @@
 // Latencies are whole milliseconds, never below 1.
 #include "core/command_error.h"
 #include "framework/json.h"
+#include "net/ca_store.h"
 #include "net/http_client.h"
 #include "net/net_settings.h"
 #include "platform/process_job.h"
@@ -33,9 +34,13 @@ Millis to_latency_ms(std::chrono::steady_clock::duration elapsed);
 struct ProbeOptions {
   std::chrono::milliseconds request_timeout{5000};
   std::string ca_file;
+  // The application's parsed CA stores; without them each probe parses its bundle once itself.
+  std::shared_ptr<net::CaStores> ca_stores;
 };
 
-// The endpoints in order through socks5h://127.0.0.1:<port>; the time of the first 204.
+// The endpoints in order through socks5h://127.0.0.1:<port>; the time of the first 204. Each
+// request opens its own connection and makes its own handshake; the requests of one call share
+// the parsed CA store (taken before the first start time) and TLS sessions, nothing else.
 std::optional<Millis> probe_via_socks(std::uint16_t port, const std::vector<std::string>& endpoints,
                                       const ProbeOptions& options);
 

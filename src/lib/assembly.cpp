@@ -7,6 +7,7 @@
 #include "lib/desktop_plugins.h"
 #include "core/network_transition.h"
 #include "framework/app_flags.h"
+#include "net/ca_store.h"
 #include "platform/services.h"
 #include "platform/shell_platform.h"
 #include "presence/presence.h"
@@ -31,6 +32,7 @@ void assemble(fw::Application& app, const AssemblyOptions& options) {
   app.manage(relay); // 5.
   app.manage(std::make_shared<compact::Compact>()); // 6.
   app.manage(zapret::make_zapret(app));              // the Zapret package and settings
+  app.manage(std::make_shared<net::CaStores>());     // the probes' CA store, parsed once
   // The shell's system pieces and the deep-link plug-in, which takes the process's own arguments
   // at once so that a first start with a link has it as its current link.
   auto shell = options.shell ? options.shell : platform::headless_shell_platform();

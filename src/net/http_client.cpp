@@ -1,5 +1,7 @@
 #include "net/http_client.h"
 
+#include "net/tls_reuse.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <curl/curl.h>
@@ -140,7 +142,8 @@ struct Transfer {
 };
 
 // Applies the whole policy and the request to the transfer's handle. Nothing is sent yet.
-Result<void, HttpError> prepare(Transfer& t, const HttpRequest& req, const RequestPolicy& p) {
+Result<void, HttpError> prepare(Transfer& t, const HttpRequest& req, const RequestPolicy& p,
+                                const TlsReuse* reuse = nullptr) {
   CURL* h = t.easy;
   t.policy = &p;
   t.request = &req;
@@ -188,6 +191,8 @@ Result<void, HttpError> prepare(Transfer& t, const HttpRequest& req, const Reque
     set(CURLOPT_CAINFO, p.ca_file.c_str());
     set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   }
+  if (reuse)
+    ok = ok && reuse->attach(h, p.ca_file);
   if (!p.interface.empty())
     set(CURLOPT_INTERFACE, p.interface.c_str());
   if (t.resolve)
@@ -300,7 +305,8 @@ bool printable_header_value(std::string_view value) {
 
 Result<HttpResponse, HttpError> http_request(const HttpRequest& request,
                                              const RequestPolicy& policy,
-                                             const std::atomic<bool>* cancel) {
+                                             const std::atomic<bool>* cancel,
+                                             const TlsReuse* reuse) {
   ensure_curl_global();
   EasyHandle easy(curl_easy_init());
   if (!easy)
@@ -308,7 +314,7 @@ Result<HttpResponse, HttpError> http_request(const HttpRequest& request,
   Transfer t;
   t.easy = easy.get();
   t.cancel = cancel;
-  if (auto ready = prepare(t, request, policy); !ready)
+  if (auto ready = prepare(t, request, policy, reuse); !ready)
     return std::unexpected(ready.error());
   return finish(t, curl_easy_perform(easy.get()));
 }

@@ -99,10 +99,15 @@ struct HttpError {
   std::string detail; // for logs only; never carries the URL (it may hold a secret)
 };
 
+class TlsReuse;
+
 // Runs one request to completion on the calling thread. `cancel`, when given and set, aborts it.
+// `reuse`, when given, lends the request the CA store and TLS sessions of its run (tls_reuse.h);
+// it must outlive the call.
 Result<HttpResponse, HttpError> http_request(const HttpRequest& request,
                                              const RequestPolicy& policy,
-                                             const std::atomic<bool>* cancel = nullptr);
+                                             const std::atomic<bool>* cancel = nullptr,
+                                             const TlsReuse* reuse = nullptr);
 
 // Runs the requests concurrently on the calling thread (one easy handle each, one multi handle for
 // the call) and answers in the order given.

@@ -128,7 +128,7 @@ struct ProbeServers : ::testing::Test {
   ScriptedHttpServer server{&TestCa::shared(), 8};
   const std::vector<std::string> endpoints = {"https://static.probe.test/generate_204",
                                               "https://portal.probe.test/generate_204"};
-  ProbeOptions options{5000ms, TestCa::shared().ca_file()};
+  ProbeOptions options{5000ms, TestCa::shared().ca_file(), nullptr};
 };
 
 TEST_F(ProbeServers, ViaSocksTakesTheFirst204InOrder) {
@@ -145,6 +145,29 @@ TEST_F(ProbeServers, ViaSocksTakesTheFirst204InOrder) {
   server.on("/generate_204", Reply{200});
   EXPECT_FALSE(probe_via_socks(socks.port(), endpoints, options)); // 200 never counts
   EXPECT_FALSE(probe_via_socks(1, endpoints, options));
+}
+
+// Within one probe the requests share the parsed CA store and TLS sessions; each still opens its
+// own connection, and two probes through two proxies share nothing but the parsed store.
+TEST_F(ProbeServers, OneProbeSharesTlsWorkButNeverAConnectionOrAProxy) {
+  server.on("/portal", Reply{200});
+  server.on("/generate_204", Reply{204});
+  const std::vector<std::string> same_host = {"https://static.probe.test/portal",
+                                              "https://static.probe.test/generate_204"};
+  options.ca_stores = std::make_shared<CaStores>();
+  Socks5Server first, second;
+  for (auto* socks : {&first, &second})
+    socks->routes().map("static.probe.test", 443, server.port());
+  ASSERT_TRUE(probe_via_socks(first.port(), same_host, options));
+  EXPECT_EQ(server.connections(), 2u);
+  EXPECT_EQ(first.connections(), 2u);
+  EXPECT_EQ(server.resumed_handshakes(), 1u); // the second request resumed the first's session
+  ASSERT_TRUE(probe_via_socks(second.port(), same_host, options));
+  EXPECT_EQ(server.connections(), 4u);
+  EXPECT_EQ(second.connections(), 2u);
+  EXPECT_EQ(first.connections(), 2u);
+  EXPECT_EQ(server.resumed_handshakes(), 2u); // a full handshake first, through the new proxy
+  EXPECT_EQ(options.ca_stores->loads(), 1u);  // the bundle was parsed once for both
 }
 
 struct FakeCoreProbe : ProbeServers {

@@ -59,7 +59,7 @@ TEST(Assembly, RegistersTheShellRecordsInTheirPlaces) {
   // the shell's system pieces and plug-ins.
   const std::vector<std::string> expected = {
       "CoreManager", "NetworkTransition", "Flags",         "Presence",      "Relay",
-      "Compact",     "Zapret",            "ShellPlatform", "DeepLinkPlugin"};
+      "Compact",     "Zapret",            "CaStores",      "ShellPlatform", "DeepLinkPlugin"};
   EXPECT_EQ(app.managed_names(), expected);
   // The engine's route publishes reach the relay.
   auto relay = app.try_state<telegram::Relay>();

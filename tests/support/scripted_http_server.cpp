@@ -8,6 +8,7 @@
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -28,6 +29,7 @@ struct ScriptedHttpServer::State {
   Reply fallback{404, {}, "not found"};
   std::vector<SeenRequest> seen;
   std::unique_ptr<asio::ssl::context> tls;
+  std::atomic<std::size_t> resumed{0};
 
   Reply pick(const std::string& target) {
     std::lock_guard lock(m);
@@ -193,6 +195,8 @@ ScriptedHttpServer::ScriptedHttpServer(const TestCa* ca, int threads)
                                      asio::redirect_error(asio::use_awaitable, ec));
         if (ec)
           co_return;
+        if (SSL_session_reused(tls.native_handle()) == 1)
+          ++st->resumed;
         co_await session(tls, st);
         co_await tls.async_shutdown(asio::redirect_error(asio::use_awaitable, ec));
       },
@@ -224,6 +228,10 @@ std::vector<SeenRequest> ScriptedHttpServer::requests() const {
 
 std::size_t ScriptedHttpServer::connections() const {
   return server_->connections();
+}
+
+std::size_t ScriptedHttpServer::resumed_handshakes() const {
+  return state_->resumed.load();
 }
 
 std::string ScriptedHttpServer::origin(const std::string& host) const {

@@ -59,6 +59,8 @@ public:
   void fallback(Reply reply);
   std::vector<SeenRequest> requests() const;
   std::size_t connections() const;
+  // TLS handshakes that resumed an earlier session instead of a full handshake.
+  std::size_t resumed_handshakes() const;
   // "https://<host>:<port>" (or http), for building URLs.
   std::string origin(const std::string& host = "127.0.0.1") const;
 
