@@ -201,19 +201,19 @@ void accuracy(const fs::path& dir) {
   const std::vector<std::string> endpoints = {"https://static.probe.test/generate_204"};
   std::printf("\nprobe accuracy (probe_via_socks through a local SOCKS5 server, TLS server delay "
               "D): error = figure - D, ms\n");
-  std::printf("%-24s %6s %5s %12s %12s %12s\n", "bundle", "D ms", "runs", "median err",
+  std::printf("%-32s %6s %5s %12s %12s %12s\n", "bundle", "D ms", "runs", "median err",
               "mean err", "worst err");
   auto print = [](const char* what, int d, std::vector<long long> err) {
     std::sort(err.begin(), err.end());
     if (err.empty()) {
-      std::printf("%-24s %6d  no answers\n", what, d);
+      std::printf("%-32s %6d  no answers\n", what, d);
       return;
     }
     double mean = 0;
     for (auto e : err)
       mean += e;
     mean /= err.size();
-    std::printf("%-24s %6d %5zu %12lld %12.1f %12lld\n", what, d, err.size(), err[err.size() / 2],
+    std::printf("%-32s %6d %5zu %12lld %12.1f %12lld\n", what, d, err.size(), err[err.size() / 2],
                 mean, err.back());
   };
   for (const auto& [label, bundle] :
