@@ -34,7 +34,8 @@ public:
   x509_store_st* store() const { return store_; }
 
 private:
-  CaStore(std::string ca_file, x509_store_st* store) : ca_file_(std::move(ca_file)), store_(store) {}
+  CaStore(std::string ca_file, x509_store_st* store)
+      : ca_file_(std::move(ca_file)), store_(store) {}
   std::string ca_file_;
   x509_store_st* store_;
 };

@@ -33,12 +33,11 @@ TlsReuse::TlsReuse(std::shared_ptr<const CaStore> store) : impl_(std::make_uniqu
   if (!impl_->share)
     return;
   Impl* self = impl_.get();
-  const bool ok = curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &Impl::lock) == CURLSHE_OK &&
-                  curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock) ==
-                      CURLSHE_OK &&
-                  curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, self) == CURLSHE_OK &&
-                  curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) ==
-                      CURLSHE_OK;
+  const bool ok =
+      curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &Impl::lock) == CURLSHE_OK &&
+      curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock) == CURLSHE_OK &&
+      curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, self) == CURLSHE_OK &&
+      curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
   if (!ok) {
     curl_share_cleanup(impl_->share);
     impl_->share = nullptr;

@@ -63,8 +63,8 @@ TEST(CaStores, ProbesStartingTogetherShareOneParse) {
   CaStores stores;
   std::vector<std::future<std::shared_ptr<const CaStore>>> gets;
   for (int i = 0; i < 8; ++i)
-    gets.push_back(std::async(std::launch::async,
-                              [&] { return stores.get(TestCa::shared().ca_file()); }));
+    gets.push_back(
+        std::async(std::launch::async, [&] { return stores.get(TestCa::shared().ca_file()); }));
   const auto first = gets.front().get();
   ASSERT_NE(first, nullptr);
   for (std::size_t i = 1; i < gets.size(); ++i)
@@ -89,8 +89,8 @@ TEST(TlsReuse, CertificateChecksStayAsStrict) {
       {"issued by the trusted CA", "https://static.probe.test/ok", TestCa::shared().ca_file(),
        true},
       {"issued by another CA", "https://static.probe.test/ok", stranger.ca_file(), false},
-      {"host name not in the certificate", "https://elsewhere.test/ok",
-       TestCa::shared().ca_file(), false},
+      {"host name not in the certificate", "https://elsewhere.test/ok", TestCa::shared().ca_file(),
+       false},
       {"the system's roots (no bundle named)", "https://static.probe.test/ok", "", false},
   };
   for (const auto& c : cases) {
