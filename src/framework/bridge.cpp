@@ -1,5 +1,6 @@
 #include "framework/bridge.h"
 
+#include "framework/json_writer.h"
 #include "framework/page_json.h"
 
 #include <cstdio>
@@ -54,18 +55,21 @@ Result<PageMessage> parse_page_message(std::string_view text) {
 }
 
 std::string reply_message(std::uint64_t id, bool ok, const OJson& value) {
-  OJson m;
-  m["id"] = id;
-  m["ok"] = ok;
-  m["value"] = value;
-  return m.dump(-1, ' ', false, OJson::error_handler_t::replace);
+  std::string out = "{\"id\":";
+  out += std::to_string(id);
+  out += ok ? ",\"ok\":true,\"value\":" : ",\"ok\":false,\"value\":";
+  append_json(out, value);
+  out += '}';
+  return out;
 }
 
 std::string event_message(std::string_view event, const OJson& payload) {
-  OJson m;
-  m["event"] = event;
-  m["payload"] = payload;
-  return m.dump(-1, ' ', false, OJson::error_handler_t::replace);
+  std::string out = "{\"event\":";
+  append_json_string(out, event);
+  out += ",\"payload\":";
+  append_json(out, payload);
+  out += '}';
+  return out;
 }
 
 std::string not_found_failure(std::string_view name) {
