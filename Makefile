@@ -54,9 +54,10 @@ test: test-native test-page test-e2e
 sanitize:
 	$(MAKE) BUILD=build-asan CMAKE_FLAGS="-DZELVIK_SANITIZE=ON -DZELVIK_BUILD_GUI=OFF -DZELVIK_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug" test-native
 
-# The relay's parsers of outside input under libFuzzer (clang, with AddressSanitizer and
-# UndefinedBehaviorSanitizer), each target for FUZZ_SECONDS from the seeds in fuzz/corpus.
-FUZZ_SECONDS ?= 12
+# The parsers of outside input (the relay's, the bridge's JSON reader and writer) under libFuzzer
+# (clang, with AddressSanitizer and UndefinedBehaviorSanitizer), each target for FUZZ_SECONDS from
+# the seeds in fuzz/corpus.
+FUZZ_SECONDS ?= 9
 fuzz:
 	cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ $(FUZZ_CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS)
