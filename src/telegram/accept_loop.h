@@ -8,6 +8,7 @@
 #include "telegram/session.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <functional>
 #include <memory>
 
 namespace zelvik::telegram {
@@ -48,6 +49,9 @@ struct AcceptLoopInputs {
   std::shared_ptr<LoopEnd> end;
   // Where each session runs; each gets a strand of its own on it.
   asio::any_io_executor session_executor;
+  // Sees every accept result on the loop's strand before the loop handles it (tests watch the
+  // failures and their spacing); may be empty.
+  std::function<void(const error_code&)> on_accept;
 };
 
 // Spawns the loop on inputs.strand; inputs.end is set when it has ended.

@@ -107,7 +107,7 @@ fw::Task<Result<RelayStatus, std::string>> Relay::start(core::NetworkTransition&
   auto run = std::make_shared<RunContext>(
       RunContext{r.key, r.connections, env_.upstream, budget_, env_.timeouts, env_.random});
   spawn_accept_loop(AcceptLoopInputs{std::move(acceptor), strand, std::move(receiver), run,
-                                     r.shutdown, r.end, runtime_.executor()});
+                                     r.shutdown, r.end, runtime_.executor(), env_.on_accept});
   if (env_.on_accept_loop_spawned)
     env_.on_accept_loop_spawned();
   running_ = std::move(r); // a stale record goes: its loop has already ended

@@ -42,6 +42,7 @@ struct RelayEnvironment {
   Timeouts timeouts;
   RandomSource random = system_random();
   std::function<void()> on_accept_loop_spawned; // tests count the spawns
+  std::function<void(const boost::system::error_code&)> on_accept; // tests watch every accept
 };
 
 // "closed", "storage", "bind".

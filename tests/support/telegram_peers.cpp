@@ -13,6 +13,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <arpa/inet.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -104,9 +106,41 @@ FakeTcpDc::FakeTcpDc(const std::string& address, std::uint16_t port, DcMode mode
 
 struct FakeWsDc::Impl {
   asio::ssl::context ssl{asio::ssl::context::tls_server};
+  std::string upgrade_reply;
 };
 
 namespace {
+
+// The Sec-WebSocket-Accept value for a request's key (RFC 6455, section 4.2.2).
+std::string accept_value(const std::string& request) {
+  static constexpr std::string_view kField = "Sec-WebSocket-Key: ";
+  const auto at = request.find(kField);
+  if (at == std::string::npos)
+    return {};
+  const auto end = request.find("\r\n", at);
+  const std::string key = request.substr(at + kField.size(), end - at - kField.size()) +
+                          "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  SHA1(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest);
+  unsigned char text[32]{};
+  const int n = EVP_EncodeBlock(text, digest, SHA_DIGEST_LENGTH);
+  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n));
+}
+
+// Keeps reading until the peer goes, logging what came.
+template <class Stream>
+asio::awaitable<void> read_until_gone(Stream& s, DcLog& log) {
+  boost::system::error_code ec;
+  std::array<std::uint8_t, 4096> buf{};
+  for (;;) {
+    const std::size_t n =
+        co_await s.async_read_some(asio::buffer(buf), redirect_error(use_awaitable, ec));
+    if (ec)
+      co_return;
+    std::lock_guard lk(log.m);
+    log.messages.emplace_back(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+}
 
 asio::awaitable<void> ws_dc_session(tcp::socket s, std::shared_ptr<DcLog> log,
                                     std::shared_ptr<FakeWsDc::Impl> impl, DcMode mode) {
@@ -116,6 +150,13 @@ asio::awaitable<void> ws_dc_session(tcp::socket s, std::shared_ptr<DcLog> log,
     std::array<char, 1024> sink{};
     while (!ec)
       co_await s.async_read_some(asio::buffer(sink), redirect_error(use_awaitable, ec));
+    log->ended++;
+    co_return;
+  }
+  if (mode == DcMode::CutTls) {
+    std::array<char, 16> hello{};
+    co_await s.async_read_some(asio::buffer(hello), redirect_error(use_awaitable, ec));
+    s.close(ec);
     log->ended++;
     co_return;
   }
@@ -139,6 +180,16 @@ asio::awaitable<void> ws_dc_session(tcp::socket s, std::shared_ptr<DcLog> log,
       {
         std::lock_guard lk(log->m);
         log->requests.push_back(raw.substr(0, head));
+      }
+      if (mode == DcMode::RawUpgrade) {
+        std::string reply = impl->upgrade_reply;
+        if (const auto at = reply.find("{accept}"); at != std::string::npos)
+          reply.replace(at, 8, accept_value(raw));
+        co_await asio::async_write(tls, asio::buffer(reply), redirect_error(use_awaitable, ec));
+        if (!ec)
+          co_await read_until_gone(tls, *log);
+        log->ended++;
+        co_return;
       }
       http::request_parser<http::empty_body> parser;
       parser.eager(true);
@@ -183,11 +234,16 @@ asio::awaitable<void> ws_dc_session(tcp::socket s, std::shared_ptr<DcLog> log,
             ws.binary(true);
             continue;
           }
-          if (mode == DcMode::Echo || mode == DcMode::PingFirst || mode == DcMode::LateTls) {
+          if (mode == DcMode::Echo || mode == DcMode::PingFirst || mode == DcMode::LateTls ||
+              mode == DcMode::DropAfterEcho) {
             p.encrypt.apply(msg);
             co_await ws.async_write(asio::buffer(msg), redirect_error(use_awaitable, ec));
             if (ec)
               break;
+          }
+          if (mode == DcMode::DropAfterEcho) {
+            beast::get_lowest_layer(ws).socket().close(ec);
+            break;
           }
         }
       }
@@ -198,8 +254,10 @@ asio::awaitable<void> ws_dc_session(tcp::socket s, std::shared_ptr<DcLog> log,
 
 } // namespace
 
-FakeWsDc::FakeWsDc(const std::string& address, const TestCa& ca, std::uint16_t port, DcMode mode)
+FakeWsDc::FakeWsDc(const std::string& address, const TestCa& ca, std::uint16_t port, DcMode mode,
+                   std::string upgrade_reply)
     : impl_(std::make_shared<Impl>()) {
+  impl_->upgrade_reply = std::move(upgrade_reply);
   impl_->ssl.use_certificate_chain_file(ca.cert_file());
   impl_->ssl.use_private_key_file(ca.key_file(), asio::ssl::context::pem);
   auto log = log_;
@@ -213,24 +271,33 @@ FakeWsDc::~FakeWsDc() {
   server_->stop();
 }
 
-ObfsClient::ObfsClient(std::uint16_t relay_port) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(relay_port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd_);
-    fd_ = -1;
-    return;
-  }
-  const int one = 1;
-  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+ObfsClient::ObfsClient() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+
+ObfsClient::ObfsClient(std::uint16_t relay_port) : ObfsClient() {
+  connect(relay_port);
 }
 
 ObfsClient::ObfsClient(std::uint16_t relay_port, const telegram::RelayKey& key, std::int16_t dc,
                        Tag tag)
     : ObfsClient(relay_port) {
+  open(key, dc, tag);
+}
+
+bool ObfsClient::connect(std::uint16_t relay_port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(relay_port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close();
+    return false;
+  }
+  const int one = 1;
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return connected_ = true;
+}
+
+void ObfsClient::open(const telegram::RelayKey& key, std::int16_t dc, Tag tag) {
   tag_ = tag;
   auto init = telegram::build_client_init(dc, tag, &key, telegram::system_random());
   enc_.emplace(std::move(init.encrypt));
@@ -243,6 +310,7 @@ ObfsClient::~ObfsClient() {
 }
 
 void ObfsClient::close() {
+  connected_ = false;
   if (fd_ >= 0)
     ::close(std::exchange(fd_, -1));
 }

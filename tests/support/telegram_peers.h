@@ -46,6 +46,9 @@ enum class DcMode {
   StallTls,   // accept TCP and never answer (WebSocket)
   LateTls,    // hold the TLS handshake for 600 ms, then echo (WebSocket)
   NoProtocol, // answer the upgrade without Sec-WebSocket-Protocol (WebSocket)
+  CutTls,     // read the first bytes of the TLS handshake, then close (WebSocket)
+  RawUpgrade, // answer the upgrade with the scripted reply, then only read (WebSocket)
+  DropAfterEcho, // echo the first message, then close the connection without a close frame
 };
 
 class FakeTcpDc {
@@ -62,8 +65,11 @@ private:
 
 class FakeWsDc {
 public:
+  // `upgrade_reply` (RawUpgrade) is sent as it is, with "{accept}" replaced by the right
+  // Sec-WebSocket-Accept value for the request's key; the bytes the relay sends afterwards are
+  // logged as one message per read.
   FakeWsDc(const std::string& address, const TestCa& ca, std::uint16_t port = 0,
-           DcMode mode = DcMode::Echo);
+           DcMode mode = DcMode::Echo, std::string upgrade_reply = {});
   ~FakeWsDc();
   std::uint16_t port() const { return server_->port(); }
   DcLog& log() { return *log_; }
@@ -83,9 +89,15 @@ public:
   ObfsClient(std::uint16_t relay_port, const telegram::RelayKey& key, std::int16_t dc, Tag tag);
   // Connects only; nothing is sent.
   explicit ObfsClient(std::uint16_t relay_port);
+  // Only makes the socket: connect() and open() come later (a test can connect while this process
+  // may open no further descriptor).
+  ObfsClient();
   ~ObfsClient();
 
-  bool connected() const { return fd_ >= 0; }
+  bool connect(std::uint16_t relay_port);
+  // Sends the opening as Telegram Desktop does; the client then speaks the framing of `tag`.
+  void open(const telegram::RelayKey& key, std::int16_t dc, Tag tag);
+  bool connected() const { return connected_; }
   // One transport packet in the client's framing.
   void send_packet(const std::vector<std::uint8_t>& payload);
   // Bytes encrypted with the client's cipher and sent as they are (no framing).
@@ -101,6 +113,7 @@ public:
 
 private:
   int fd_ = -1;
+  bool connected_ = false;
   Tag tag_ = Tag::Abridged;
   std::optional<telegram::CtrCipher> enc_, dec_;
 };

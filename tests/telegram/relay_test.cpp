@@ -2,9 +2,13 @@
 // the relay to the fake data centres over WebSocket and TCP, directly and through a SOCKS5 proxy,
 // refusals, the session cap and route changes.
 #include "relay_rig.h"
+#include "util/text.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace zelvik::telegram {
 namespace {
@@ -314,6 +318,109 @@ TEST(RelaySessions, ALatePrimaryStillWinsOverAStalledFallback) {
   EXPECT_TRUE(eventually([&] { return fallback.log().ended.load() == 1; }));
 }
 
+// How a session goes on when its WebSocket server fails in one way.
+enum class Outcome {
+  Tcp,         // the attempt fails, plain TCP serves the session
+  Ws,          // the answer is taken: the relay's opening goes out over the WebSocket
+  SessionEnds, // the session ends cleanly, and no TCP is tried
+};
+
+struct UpstreamFailure {
+  const char* name;
+  const test::TestCa* server_ca;  // the server's certificate
+  const test::TestCa* trusted_ca; // the one root the relay trusts
+  DcMode mode;
+  std::string reply; // RawUpgrade
+  Outcome outcome;
+};
+
+const test::TestCa& untrusted_ca() {
+  static const test::TestCa ca({"kws2.test"});
+  return ca;
+}
+
+const test::TestCa& other_name_ca() {
+  static const test::TestCa ca({"kws9.test"});
+  return ca;
+}
+
+std::string upgrade_reply(const std::string& status, const std::string& connection,
+                          const std::string& accept, const std::string& protocol) {
+  std::string r = "HTTP/1.1 " + status + "\r\nUpgrade: websocket\r\n" + connection +
+                  "\r\nSec-WebSocket-Accept: " + accept + "\r\n";
+  if (!protocol.empty())
+    r += "Sec-WebSocket-Protocol: " + protocol + "\r\n";
+  return r + "\r\n";
+}
+
+TEST(RelayUpstream, EachWebSocketFailureFallsBackOrEndsTheSessionCleanly) {
+  const std::string k101 = "101 Switching Protocols";
+  const std::string kConn = "Connection: Upgrade";
+  const std::vector<UpstreamFailure> cases = {
+      {"good answer, lower-case connection", &dc_ca(), &dc_ca(), DcMode::RawUpgrade,
+       upgrade_reply(k101, "connection: upgrade", "{accept}", "binary"), Outcome::Ws},
+      {"certificate from another CA", &untrusted_ca(), &dc_ca(), DcMode::Echo, {}, Outcome::Tcp},
+      {"certificate for another name", &other_name_ca(), &other_name_ca(), DcMode::Echo, {},
+       Outcome::Tcp},
+      {"handshake cut", &dc_ca(), &dc_ca(), DcMode::CutTls, {}, Outcome::Tcp},
+      {"status 200", &dc_ca(), &dc_ca(), DcMode::RawUpgrade,
+       upgrade_reply("200 OK", kConn, "{accept}", "binary"), Outcome::Tcp},
+      {"Connection with two tokens", &dc_ca(), &dc_ca(), DcMode::RawUpgrade,
+       upgrade_reply(k101, "Connection: keep-alive, Upgrade", "{accept}", "binary"), Outcome::Tcp},
+      {"wrong accept", &dc_ca(), &dc_ca(), DcMode::RawUpgrade,
+       upgrade_reply(k101, kConn, "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=", "binary"), Outcome::Tcp},
+      {"another protocol", &dc_ca(), &dc_ca(), DcMode::RawUpgrade,
+       upgrade_reply(k101, kConn, "{accept}", "chat"), Outcome::Tcp},
+      {"no protocol", &dc_ca(), &dc_ca(), DcMode::NoProtocol, {}, Outcome::Tcp},
+      {"closed mid-stream", &dc_ca(), &dc_ca(), DcMode::DropAfterEcho, {}, Outcome::SessionEnds},
+  };
+  for (const UpstreamFailure& c : cases) {
+    SCOPED_TRACE(c.name);
+    RelayRig rig;
+    rig.upstream->trust = store_from_pem(test::read_file(c.trusted_ca->ca_file()));
+    // TCP on 127.0.0.3 and, on the same port, the failing WebSocket server on 127.0.0.2; the
+    // fallback address has no listener.
+    DataCentres dcs(rig, false);
+    test::FakeWsDc ws("127.0.0.2", *c.server_ca, dcs.tcp->port(), c.mode, c.reply);
+    rig.map_host("kws2.test", "127.0.0.2");
+    auto s = rig.start();
+    ASSERT_TRUE(s) << s.error();
+    const RelayKey key = rig.key();
+
+    ::testing::internal::CaptureStderr();
+    {
+      ObfsClient client(*s->port, key, 2, Tag::Abridged);
+      switch (c.outcome) {
+      case Outcome::Tcp:
+        expect_echo(client, Tag::Abridged, 8);
+        EXPECT_EQ(dcs.tcp->log().seen_openings().size(), 1u);
+        break;
+      case Outcome::Ws:
+        // The framed opening (2 header bytes, 4 mask bytes, 64 bytes) reaches the server.
+        EXPECT_TRUE(eventually([&] { return ws.log().received_bytes() >= 70; }));
+        EXPECT_TRUE(dcs.tcp->log().seen_openings().empty());
+        break;
+      case Outcome::SessionEnds: {
+        expect_echo(client, Tag::Abridged, 8);
+        std::size_t got = 99;
+        EXPECT_TRUE(client.closed_within(5s, &got));
+        EXPECT_EQ(got, 0u);
+        EXPECT_TRUE(dcs.tcp->log().seen_openings().empty());
+        break;
+      }
+      }
+      EXPECT_EQ(ws.log().accepted.load(), 1);
+    }
+    // Nothing stays open: the relay closed its side of every failed attempt, and the session ends.
+    EXPECT_TRUE(eventually([&] { return ws.log().ended.load() == ws.log().accepted.load(); }));
+    EXPECT_TRUE(eventually([&] { return rig.status().connections == 0; }));
+    rig.stop();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(said.find(util::hex_lower(key.bytes())), std::string::npos);
+  }
+}
+
 TEST(RelaySessions, TextFromTelegramEndsTheSessionAndAPingDoesNot) {
   for (DcMode mode : {DcMode::TextAfter, DcMode::PingFirst}) {
     RelayRig rig;
@@ -436,6 +543,108 @@ TEST(RelayAcceptLoop, EveryRoutePublishEndsAllSessions) {
   rig.relay->route()->pause_if_via_core();
   EXPECT_TRUE(admitted.closed_within(5s));
   EXPECT_EQ(rig.relay->route()->current(), (RelayRoute{RelayRoute::Tag::Paused, socks.port()}));
+}
+
+// While it lives this process can open no further descriptor (the lowest free number is at the
+// limit), so accept fails with EMFILE and the connection waits in the listen queue.
+class NoFreeDescriptors {
+public:
+  NoFreeDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(lowest);
+    rlimit low = saved_;
+    low.rlim_cur = static_cast<rlim_t>(lowest);
+    ok_ = lowest >= 0 && ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+  }
+  ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+  NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+  bool ok() const { return ok_; }
+
+private:
+  rlimit saved_{};
+  bool ok_ = false;
+};
+
+// Every accept result the loop saw, with when it saw it.
+struct AcceptLog {
+  using Clock = std::chrono::steady_clock;
+  std::mutex m;
+  std::vector<std::pair<Clock::time_point, boost::system::error_code>> results;
+
+  void add(const boost::system::error_code& ec) {
+    std::lock_guard lk(m);
+    results.emplace_back(Clock::now(), ec);
+  }
+  std::vector<Clock::time_point> failures() {
+    std::lock_guard lk(m);
+    std::vector<Clock::time_point> out;
+    for (const auto& [at, ec] : results)
+      if (ec)
+        out.push_back(at);
+    return out;
+  }
+  std::vector<boost::system::error_code> errors() {
+    std::lock_guard lk(m);
+    std::vector<boost::system::error_code> out;
+    for (const auto& [at, ec] : results)
+      out.push_back(ec);
+    return out;
+  }
+};
+
+TEST(RelayAcceptLoop, BacksOffAfterFailedAcceptsKeepsItsListenerAndServesAgain) {
+  auto accepts = std::make_shared<AcceptLog>();
+  RelayRig rig([accepts](RelayEnvironment& env) {
+    env.on_accept = [accepts](const boost::system::error_code& ec) { accepts->add(ec); };
+  });
+  DataCentres dcs(rig, true);
+  auto s = rig.start();
+  ASSERT_TRUE(s);
+  const RelayKey key = rig.key();
+  const auto backoff = RelayEnvironment{}.timeouts.accept_backoff;
+
+  // A burst of real EMFILE failures: one accept attempt per back-off, the client left queued.
+  ObfsClient queued;
+  {
+    NoFreeDescriptors limit;
+    ASSERT_TRUE(limit.ok());
+    ASSERT_TRUE(queued.connect(*s->port));
+    ASSERT_TRUE(eventually([&] { return accepts->failures().size() >= 4; }));
+  }
+  const auto failures = accepts->failures();
+  for (std::size_t i = 1; i < failures.size(); ++i)
+    EXPECT_GE(failures[i] - failures[i - 1], backoff) << "attempt " << i;
+  for (const auto& ec : accepts->errors())
+    EXPECT_EQ(ec, boost::system::errc::too_many_files_open);
+
+  // Accepts succeed again: the listener kept the queued client, and serves it and new ones.
+  queued.open(key, 2, Tag::Abridged);
+  expect_echo(queued, Tag::Abridged, 8);
+  ObfsClient fresh(*s->port, key, 2, Tag::Abridged);
+  expect_echo(fresh, Tag::Abridged, 8);
+  EXPECT_EQ(rig.status().connections, 2u);
+
+  // A stop during a back-off takes effect once the back-off is over.
+  ObfsClient late;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point failed_at, stopped_at;
+  {
+    NoFreeDescriptors limit;
+    ASSERT_TRUE(limit.ok());
+    const std::size_t before = accepts->failures().size();
+    ASSERT_TRUE(late.connect(*s->port));
+    ASSERT_TRUE(eventually([&] { return accepts->failures().size() > before; }));
+    failed_at = accepts->failures().back();
+    rig.stop();
+    stopped_at = Clock::now();
+  }
+  EXPECT_GE(stopped_at - failed_at, backoff);
+  EXPECT_TRUE(port_refuses(*s->port));
+  for (ObfsClient* c : {&queued, &fresh, &late})
+    EXPECT_TRUE(c->closed_within(5s));
+  EXPECT_EQ(rig.status(), RelayStatus{});
 }
 
 TEST(RelaySessions, IdleSessionsEndAndOneWayTrafficKeepsThemAlive) {
