@@ -589,7 +589,8 @@ struct AcceptLog {
     std::lock_guard lk(m);
     std::vector<boost::system::error_code> out;
     for (const auto& [at, ec] : results)
-      out.push_back(ec);
+      if (ec)
+        out.push_back(ec);
     return out;
   }
 };
