@@ -1,14 +1,19 @@
-// The Telegram relay on loopback, in TCP mode (Telegram reached over plain TCP after the WebSocket
-// attempts fail at once): bulk throughput through one and several sessions, 64-byte round trips
-// and the set-up of a session. Each figure is printed beside its reference from the same run, a
-// plain Asio TCP forward with the relay's 16 KiB buffers and no crypto, between the same client
-// and the same data centre, and the ratio. The client and the data centre do the same cipher work
-// in both, so the difference is the relay's own: the opening, its two cipher passes per byte and
-// its scheduling.
+// The Telegram relay on loopback, in both of its modes: bulk throughput through one and several
+// sessions, 64-byte round trips and the set-up of a session. Each figure is printed beside its
+// reference from the same run, and the ratio:
+// - TCP mode (Telegram reached over plain TCP after the WebSocket attempts fail at once) against a
+//   plain Asio TCP forward with the relay's 16 KiB buffers and no crypto, between the same client
+//   and the same data centre;
+// - WebSocket mode (TLS WebSocket to the data centre) against a straight TLS WebSocket client that
+//   opens as the relay does and talks to the same data centre itself.
+// The client and the data centre do the same cipher work in each pair, so the difference is the
+// relay's own: the opening, its two cipher passes per byte, the extra hop and its scheduling.
 #include "fakes/fake_protected_data.h"
 #include "support/loopback_server.h"
 #include "support/temp_dir.h"
+#include "support/test_ca.h"
 #include "telegram/relay.h"
+#include "telegram/tls_roots.h"
 #include "util/secure_buffer.h"
 
 #include <algorithm>
@@ -16,17 +21,23 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/ssl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -37,6 +48,8 @@ using namespace zelvik;
 using namespace zelvik::telegram;
 using namespace boost::asio::experimental::awaitable_operators;
 namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
@@ -44,8 +57,31 @@ namespace {
 
 constexpr auto kTok = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t kChunk = 16 * 1024;
+constexpr std::size_t kMiB = 1 << 20;
+// One bulk packet is 64 KiB in the intermediate framing (a 4-byte length, then the payload):
+// TCP mode carries it as bytes, WebSocket mode sends it as one message.
+constexpr std::size_t kHeader = 4;
+constexpr std::size_t kPacket = 64 * 1024 - kHeader;
+constexpr const char* kWsHost = "kws2.bench";
 
-// The data centre's side of the obfuscated transport: every byte back, decrypted and re-encrypted.
+// The framed packet: its little-endian length, then `payload` bytes of `fill`.
+void frame_packet(std::span<std::uint8_t> out, std::uint8_t fill) {
+  const std::size_t n = out.size() - kHeader;
+  for (std::size_t i = 0; i < kHeader; ++i)
+    out[i] = static_cast<std::uint8_t>(n >> (8 * i));
+  std::fill(out.begin() + kHeader, out.end(), fill);
+}
+
+bool is_packet(std::span<const std::uint8_t> in, std::uint8_t fill) {
+  const std::size_t n = in.size() - kHeader;
+  for (std::size_t i = 0; i < kHeader; ++i)
+    if (in[i] != static_cast<std::uint8_t>(n >> (8 * i)))
+      return false;
+  return in[kHeader] == fill && in.back() == fill;
+}
+
+// The data centre's side of the obfuscated transport over TCP: every byte back, decrypted and
+// re-encrypted.
 asio::awaitable<void> echo_dc(tcp::socket s) {
   Record opening{};
   auto [ec, n] = co_await asio::async_read(s, asio::buffer(opening), kTok);
@@ -68,6 +104,50 @@ asio::awaitable<void> echo_dc(tcp::socket s) {
   }
 }
 
+using WsStream = websocket::stream<asio::ssl::stream<tcp::socket>>;
+
+// The same over TLS WebSocket (Boost.Beast's server): the opening is the first binary message,
+// then every message goes back whole, decrypted and re-encrypted.
+test::LoopbackServer::Handler echo_ws_dc(asio::ssl::context& tls) {
+  return [&tls](tcp::socket s) -> asio::awaitable<void> {
+    error_code ec;
+    s.set_option(tcp::no_delay(true), ec);
+    WsStream ws(std::move(s), tls);
+    auto [hec] = co_await ws.next_layer().async_handshake(asio::ssl::stream_base::server, kTok);
+    if (hec)
+      co_return;
+    ws.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
+      res.set(beast::http::field::sec_websocket_protocol, "binary");
+    }));
+    ws.read_message_max(kMaxWsMessage);
+    ws.auto_fragment(false);
+    auto [aec] = co_await ws.async_accept(kTok);
+    if (aec)
+      co_return;
+    ws.binary(true);
+    beast::flat_buffer buf;
+    auto [oec, on] = co_await ws.async_read(buf, kTok);
+    if (oec || buf.size() != kRecordSize)
+      co_return;
+    Record opening{};
+    asio::buffer_copy(asio::buffer(opening), buf.data());
+    CipherPair pair = derive_cipher_pair(opening, nullptr);
+    pair.first.apply(opening);
+    for (;;) {
+      buf.clear();
+      auto [rec, got] = co_await ws.async_read(buf, kTok);
+      if (rec)
+        co_return;
+      std::span<std::uint8_t> bytes(static_cast<std::uint8_t*>(buf.data().data()), buf.size());
+      pair.first.apply(bytes);
+      pair.second.apply(bytes);
+      auto [wec, w] = co_await ws.async_write(buf.data(), kTok);
+      if (wec)
+        co_return;
+    }
+  };
+}
+
 asio::awaitable<void> pipe_bytes(tcp::socket& from, tcp::socket& to) {
   std::vector<std::uint8_t> buf(kChunk);
   for (;;) {
@@ -80,7 +160,7 @@ asio::awaitable<void> pipe_bytes(tcp::socket& from, tcp::socket& to) {
   }
 }
 
-// The reference: the same bytes forwarded as they are.
+// The TCP mode's reference: the same bytes forwarded as they are.
 test::LoopbackServer::Handler plain_forward(std::uint16_t dc_port) {
   return [dc_port](tcp::socket client) -> asio::awaitable<void> {
     tcp::socket up(client.get_executor());
@@ -129,6 +209,26 @@ public:
     init_.decrypt.apply(out);
     return true;
   }
+  // Both directions at once: `packets` bulk packets out on a thread of their own, and back.
+  bool duplex(std::size_t packets) {
+    bool sent_all = true;
+    std::thread writer([&] {
+      std::vector<std::uint8_t> out(kHeader + kPacket);
+      for (std::size_t i = 0; i < packets && sent_all; ++i) {
+        frame_packet(out, 0x5A); // sending encrypts in place
+        sent_all = send(out);
+      }
+    });
+    std::vector<std::uint8_t> in(kHeader + kPacket);
+    bool fine = true;
+    for (std::size_t i = 0; i < packets && fine; ++i)
+      fine = receive(in) && is_packet(in, 0x5A);
+    if (!fine)
+      ::shutdown(fd_, SHUT_RDWR); // the writer must not wait on a session that broke
+    writer.join();
+    return fine && sent_all;
+  }
+  bool round_trip(std::span<std::uint8_t> packet) { return send(packet) && receive(packet); }
 
 private:
   bool send_all(std::span<const std::uint8_t> b) {
@@ -147,9 +247,99 @@ private:
   bool ok_ = false;
 };
 
-struct Route {
-  std::uint16_t port;
-  const RelayKey* secret;
+// The WebSocket mode's reference: a client that opens towards the data centre as the relay does
+// (TLS with the server name checked, the upgrade to "binary", its own opening without a secret)
+// and sends each packet as one message, on Boost.Beast's client.
+class StraightWsClient {
+public:
+  StraightWsClient(std::uint16_t port, asio::ssl::context* tls)
+      : ws_(io_, *tls), init_(build_client_init(2, Tag::Intermediate, nullptr, system_random())) {
+    error_code ec;
+    auto& socket = ws_.next_layer().next_layer();
+    socket.connect({asio::ip::make_address("127.0.0.2"), port}, ec);
+    if (ec)
+      return;
+    socket.set_option(tcp::no_delay(true), ec);
+    SSL* ssl = ws_.next_layer().native_handle();
+    SSL_set_tlsext_host_name(ssl, kWsHost);
+    SSL_set1_host(ssl, kWsHost);
+    ws_.next_layer().handshake(asio::ssl::stream_base::client, ec);
+    if (ec)
+      return;
+    ws_.set_option(websocket::stream_base::decorator([](websocket::request_type& req) {
+      req.set(beast::http::field::sec_websocket_protocol, "binary");
+    }));
+    ws_.read_message_max(kMaxWsMessage);
+    ws_.auto_fragment(false);
+    ws_.write_buffer_bytes(2 * (kHeader + kPacket)); // a whole packet is masked in one piece
+    ws_.handshake(kWsHost, "/apiws", ec);
+    if (ec)
+      return;
+    ws_.binary(true);
+    ws_.write(asio::buffer(init_.wire), ec);
+    ok_ = !ec;
+  }
+  bool ok() const { return ok_; }
+
+  bool round_trip(std::span<std::uint8_t> packet) {
+    error_code ec;
+    init_.encrypt.apply(packet);
+    ws_.write(asio::buffer(packet.data(), packet.size()), ec);
+    if (ec)
+      return false;
+    beast::flat_buffer in;
+    ws_.read(in, ec);
+    if (ec || in.size() != packet.size())
+      return false;
+    asio::buffer_copy(asio::buffer(packet.data(), packet.size()), in.data());
+    init_.decrypt.apply(packet);
+    return true;
+  }
+
+  bool duplex(std::size_t packets) {
+    bool fine = true;
+    auto writer = [&]() -> asio::awaitable<void> {
+      std::vector<std::uint8_t> out(kHeader + kPacket);
+      for (std::size_t i = 0; i < packets && fine; ++i) {
+        frame_packet(out, 0x5A);
+        init_.encrypt.apply(out);
+        auto [ec, n] = co_await ws_.async_write(asio::buffer(out), kTok);
+        fine = fine && !ec;
+      }
+    };
+    auto reader = [&]() -> asio::awaitable<void> {
+      beast::flat_buffer in;
+      for (std::size_t i = 0; i < packets && fine; ++i) {
+        in.clear();
+        auto [ec, n] = co_await ws_.async_read(in, kTok);
+        std::span<std::uint8_t> got(static_cast<std::uint8_t*>(in.data().data()), in.size());
+        fine = !ec && got.size() == kHeader + kPacket;
+        if (fine) {
+          init_.decrypt.apply(got);
+          fine = is_packet(got, 0x5A);
+        }
+      }
+    };
+    asio::co_spawn(io_, writer() && reader(), asio::detached);
+    io_.run();
+    return fine;
+  }
+
+private:
+  asio::io_context io_;
+  WsStream ws_;
+  ClientInit init_;
+  bool ok_ = false;
+};
+
+// One way to the echo data centre, as the measurements see it.
+struct Path {
+  // A fresh session of the path: `bytes` each way (MiB/s each way, 0 when it broke).
+  std::function<double(std::size_t bytes)> bulk_session;
+  // One session: `count` 64-byte round trips, in microseconds each.
+  std::function<std::vector<double>(int count)> round_trips;
+  // Connect, open, one 64-byte round trip, close: true when it worked.
+  std::function<bool()> set_up;
 };
 
 double seconds_since(Clock::time_point t) {
@@ -163,49 +353,61 @@ double cpu_seconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// `bytes` each way through one session; its rate in MiB/s, or 0 when the session broke.
-double bulk_session(const Route& r, std::size_t bytes) {
-  Client c(r.port, r.secret);
-  if (!c.ok())
-    return 0;
-  const auto start = Clock::now();
-  bool sent_all = true;
-  std::thread writer([&] {
-    std::vector<std::uint8_t> chunk(64 * 1024);
-    for (std::size_t sent = 0; sent < bytes && sent_all; sent += chunk.size()) {
-      std::fill(chunk.begin(), chunk.end(), 0x5A); // sending encrypts in place
-      sent_all = c.send(std::span(chunk).first(std::min(chunk.size(), bytes - sent)));
+// The three measurements of one kind of client.
+template <class C, class... Args> Path path_of(Args... args) {
+  Path p;
+  p.bulk_session = [=](std::size_t bytes) {
+    C c(args...);
+    if (!c.ok())
+      return 0.0;
+    const auto start = Clock::now();
+    const std::size_t packets = bytes / (kHeader + kPacket);
+    if (!c.duplex(packets)) {
+      std::fprintf(stderr, "bench_relay: a session broke\n");
+      return 0.0;
     }
-  });
-  std::vector<std::uint8_t> in(64 * 1024);
-  bool fine = true;
-  for (std::size_t got = 0; got < bytes && fine; got += in.size()) {
-    fine = c.receive(std::span(in).first(std::min(in.size(), bytes - got)));
-    fine = fine && in[0] == 0x5A;
-  }
-  if (!fine)
-    std::fprintf(stderr, "bench_relay: a session broke (%s)\n", in[0] == 0x5A ? "closed" : "bytes");
-  writer.join();
-  return fine && sent_all ? static_cast<double>(bytes) / (1 << 20) / seconds_since(start) : 0;
+    return static_cast<double>(packets * (kHeader + kPacket)) / kMiB / seconds_since(start);
+  };
+  p.round_trips = [=](int count) {
+    C c(args...);
+    std::vector<double> us;
+    std::array<std::uint8_t, kHeader + 64> packet{};
+    for (int i = 0; i < count && c.ok(); ++i) {
+      frame_packet(packet, static_cast<std::uint8_t>(i));
+      const auto t = Clock::now();
+      if (!c.round_trip(packet) || !is_packet(packet, static_cast<std::uint8_t>(i)))
+        break;
+      us.push_back(seconds_since(t) * 1e6);
+    }
+    return us;
+  };
+  p.set_up = [=] {
+    C c(args...);
+    std::array<std::uint8_t, kHeader + 64> packet{};
+    frame_packet(packet, 1);
+    return c.ok() && c.round_trip(packet) && is_packet(packet, 1);
+  };
+  return p;
 }
 
 struct Bulk {
   double aggregate = 0, min = 0, mean = 0, cpu_per_gib = 0;
 };
 
-Bulk bulk(const Route& r, int sessions, std::size_t bytes_each) {
+Bulk bulk(const Path& p, int sessions, std::size_t bytes_each) {
   std::vector<double> rates(static_cast<std::size_t>(sessions));
   std::vector<std::thread> threads;
   const auto start = Clock::now();
   const double cpu0 = cpu_seconds();
   for (int i = 0; i < sessions; ++i)
-    threads.emplace_back([&, i] { rates[static_cast<std::size_t>(i)] = bulk_session(r, bytes_each); });
+    threads.emplace_back(
+        [&, i] { rates[static_cast<std::size_t>(i)] = p.bulk_session(bytes_each); });
   for (auto& t : threads)
     t.join();
   const double wall = seconds_since(start);
   const double moved_gib = 2.0 * static_cast<double>(bytes_each) * sessions / (1 << 30);
   Bulk b;
-  b.aggregate = static_cast<double>(bytes_each) * sessions / (1 << 20) / wall;
+  b.aggregate = static_cast<double>(bytes_each) * sessions / kMiB / wall;
   b.min = *std::min_element(rates.begin(), rates.end());
   for (double v : rates)
     b.mean += v / sessions;
@@ -213,32 +415,21 @@ Bulk bulk(const Route& r, int sessions, std::size_t bytes_each) {
   return b;
 }
 
-// Round trips of 64-byte packets through one session, in microseconds: p50 and p99.
-std::pair<double, double> round_trips(const Route& r, int count) {
-  Client c(r.port, r.secret);
-  std::vector<double> us;
-  std::array<std::uint8_t, 64> packet{};
-  for (int i = 0; i < count && c.ok(); ++i) {
-    packet.fill(static_cast<std::uint8_t>(i));
-    const auto t = Clock::now();
-    if (!c.send(packet) || !c.receive(packet))
-      break;
-    us.push_back(seconds_since(t) * 1e6);
-  }
+// p50 and p99 of `count` round trips through one session, in microseconds.
+std::pair<double, double> round_trips(const Path& p, int count) {
+  std::vector<double> us = p.round_trips(count);
   if (us.empty())
     return {0, 0};
   std::sort(us.begin(), us.end());
   return {us[us.size() / 2], us[us.size() * 99 / 100]};
 }
 
-// Connect, open, one 64-byte round trip, close: microseconds, median of `count`.
-double set_up(const Route& r, int count) {
+// The median of `count` set-ups, in microseconds.
+double set_up(const Path& p, int count) {
   std::vector<double> us;
   for (int i = 0; i < count; ++i) {
     const auto t = Clock::now();
-    Client c(r.port, r.secret);
-    std::array<std::uint8_t, 64> packet{};
-    if (c.ok() && c.send(packet) && c.receive(packet))
+    if (p.set_up())
       us.push_back(seconds_since(t) * 1e6);
   }
   if (us.empty())
@@ -248,7 +439,7 @@ double set_up(const Route& r, int count) {
 }
 
 // `runs` alternating runs of the subject and the reference; the median of each.
-template <class F> auto alternating(int runs, F measure, const Route& subject, const Route& reference) {
+template <class F> auto alternating(int runs, F measure, const Path& subject, const Path& reference) {
   using Figure = decltype(measure(subject));
   std::vector<Figure> s, r;
   for (int i = 0; i < runs; ++i) {
@@ -271,80 +462,137 @@ double ratio(double subject, double reference) {
   return reference > 0 ? subject / reference : 0;
 }
 
-} // namespace
-
-int main() {
-  test::LoopbackServer dc(echo_dc, 4, true, 128, false, "127.0.0.3");
-  test::LoopbackServer forward(plain_forward(dc.port()), 4);
-
-  test::TempDir dir("zelvik-bench-relay");
-  auto sealing = std::make_shared<fakes::FakeProtectedData>();
-  auto upstream = std::make_shared<UpstreamConfig>();
-  upstream->data_centres = {{2, 2, "127.0.0.3"}};
-  upstream->port = dc.port();
-  upstream->ws_suffix = "bench";
-  upstream->ws_fallback = "127.0.0.4"; // nothing listens there: the WebSocket attempts fail at once
-  upstream->resolve = [](const std::string&) { return std::vector<asio::ip::address>{}; };
-  RelayEnvironment env;
-  env.data_dir = [&] { return std::optional(dir.path()); };
-  env.sealing = [&]() -> std::shared_ptr<platform::ProtectedData> { return sealing; };
-  env.opener = [] { return std::shared_ptr<platform::Opener>(); };
-  env.active_proxy = [] { return std::optional<core::ActiveProxy>(); };
-  env.listener.default_port = 0;
-  env.upstream = upstream;
-  fw::Runtime runtime(4, 2);
-  core::NetworkTransition transition;
-  Relay relay(runtime, std::move(env));
-  auto started = asio::co_spawn(runtime.executor(), relay.start(transition), asio::use_future).get();
-  if (!started || !started->port) {
-    std::printf("bench_relay: the relay did not start\n");
-    return 1;
-  }
-  const auto blob = test::read_file(dir.path() / "telegram.key");
-  auto plain = sealing->unseal(util::as_bytes(blob));
-  if (!plain || plain->size() != kSecretSize) {
-    std::printf("bench_relay: no relay key\n");
-    return 1;
-  }
-  const RelayKey key(std::span<const std::uint8_t, kSecretSize>(plain->data(), kSecretSize));
-  const Route subject{*started->port, &key};
-  const Route reference{forward.port(), nullptr};
-
+// Every figure of one mode, the relay beside its reference.
+void measure(const char* mode, const Path& relay, const Path& reference) {
   constexpr int kRuns = 5;
-  std::printf("Telegram relay, TCP mode, on loopback; reference: plain Asio forward, 16 KiB buffers, "
-              "no crypto (medians of %d alternating runs)\n",
-              kRuns);
-  constexpr std::size_t kMiB = 1 << 20;
   struct Row {
     int sessions;
     std::size_t each;
   };
   for (const Row row : {Row{1, 256 * kMiB}, Row{8, 32 * kMiB}, Row{32, 8 * kMiB}}) {
     const auto [s, f] = alternating(
-        kRuns, [&](const Route& r) { return bulk(r, row.sessions, row.each); }, subject, reference);
-    std::printf("bulk echo, %2d session(s) x %3zu MiB each way: relay %7.0f MiB/s, reference %7.0f "
-                "MiB/s, ratio %.2f; fairness min/mean relay %.2f, reference %.2f; process CPU-s/GiB "
-                "relay %.2f, reference %.2f\n",
-                row.sessions, row.each / kMiB, s.aggregate, f.aggregate, ratio(s.aggregate, f.aggregate),
-                ratio(s.min, s.mean), ratio(f.min, f.mean), s.cpu_per_gib, f.cpu_per_gib);
+        kRuns, [&](const Path& p) { return bulk(p, row.sessions, row.each); }, relay, reference);
+    std::printf("%s: bulk echo, %2d session(s) x %3zu MiB each way: relay %7.0f MiB/s, reference "
+                "%7.0f MiB/s, ratio %.2f; fairness min/mean relay %.2f, reference %.2f; process "
+                "CPU-s/GiB relay %.2f, reference %.2f\n",
+                mode, row.sessions, row.each / kMiB, s.aggregate, f.aggregate,
+                ratio(s.aggregate, f.aggregate), ratio(s.min, s.mean), ratio(f.min, f.mean),
+                s.cpu_per_gib, f.cpu_per_gib);
   }
-  const auto [srt, frt] = alternating(
-      kRuns, [](const Route& r) { return round_trips(r, 10000); }, subject, reference);
+  const auto [srt, frt] =
+      alternating(kRuns, [](const Path& p) { return round_trips(p, 10000); }, relay, reference);
   const auto [s50, s99] = srt;
   const auto [f50, f99] = frt;
-  std::printf("64-byte round trip (10000): relay p50 %.1f us p99 %.1f us, reference p50 %.1f us p99 "
-              "%.1f us; added p50 %.1f us, p99 %.1f us; ratio p50 %.2f\n",
-              s50, s99, f50, f99, s50 - f50, s99 - f99, ratio(s50, f50));
-  const auto [su, fu] = alternating(kRuns, [](const Route& r) { return set_up(r, 200); }, subject,
-                                    reference);
-  std::printf("session set-up (connect, opening, first round trip; median of 200): relay %.0f us, "
-              "reference %.0f us, ratio %.2f\n",
-              su, fu, ratio(su, fu));
+  std::printf("%s: 64-byte round trip (10000): relay p50 %.1f us p99 %.1f us, reference p50 %.1f "
+              "us p99 %.1f us; added p50 %.1f us, p99 %.1f us; ratio p50 %.2f\n",
+              mode, s50, s99, f50, f99, s50 - f50, s99 - f99, ratio(s50, f50));
+  const auto [su, fu] =
+      alternating(kRuns, [](const Path& p) { return set_up(p, 200); }, relay, reference);
+  std::printf("%s: session set-up (connect, opening, first round trip; median of 200): relay %.0f "
+              "us, reference %.0f us, ratio %.2f\n",
+              mode, su, fu, ratio(su, fu));
+}
+
+// A relay started as telegram_start starts it, with the given way to Telegram.
+class RelayUnderTest {
+public:
+  explicit RelayUnderTest(std::shared_ptr<UpstreamConfig> upstream) {
+    RelayEnvironment env;
+    env.data_dir = [this] { return std::optional(dir_.path()); };
+    env.sealing = [this]() -> std::shared_ptr<platform::ProtectedData> { return sealing_; };
+    env.opener = [] { return std::shared_ptr<platform::Opener>(); };
+    env.active_proxy = [] { return std::optional<core::ActiveProxy>(); };
+    env.listener.default_port = 0;
+    env.upstream = std::move(upstream);
+    relay_ = std::make_unique<Relay>(runtime_, std::move(env));
+    auto started =
+        asio::co_spawn(runtime_.executor(), relay_->start(transition_), asio::use_future).get();
+    const auto blob = test::read_file(dir_.path() / "telegram.key");
+    auto plain = sealing_->unseal(util::as_bytes(blob));
+    if (!started || !started->port || !plain || plain->size() != kSecretSize)
+      return;
+    port_ = *started->port;
+    key_ = RelayKey(std::span<const std::uint8_t, kSecretSize>(plain->data(), kSecretSize));
+  }
+  ~RelayUnderTest() {
+    asio::co_spawn(runtime_.executor(), relay_->stop(), asio::use_future).get();
+    runtime_.shutdown();
+  }
+  bool ok() const { return port_ != 0; }
+  std::uint16_t port() const { return port_; }
+  const RelayKey* key() const { return &key_; }
+
+private:
+  test::TempDir dir_{"zelvik-bench-relay"};
+  std::shared_ptr<fakes::FakeProtectedData> sealing_ = std::make_shared<fakes::FakeProtectedData>();
+  fw::Runtime runtime_{4, 2};
+  core::NetworkTransition transition_;
+  std::unique_ptr<Relay> relay_;
+  std::uint16_t port_ = 0;
+  RelayKey key_;
+};
+
+std::shared_ptr<UpstreamConfig> bench_upstream(std::uint16_t port) {
+  auto upstream = std::make_shared<UpstreamConfig>();
+  upstream->data_centres = {{2, 2, "127.0.0.3"}};
+  upstream->port = port;
+  upstream->ws_suffix = "bench";
+  upstream->ws_fallback = "127.0.0.4"; // nothing listens there
+  return upstream;
+}
+
+} // namespace
+
+// With an argument "tcp" or "ws", only that mode is measured.
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::printf("Telegram relay on loopback (medians of 5 alternating runs; bulk packets of %zu KiB "
+              "framed)\n",
+              (kHeader + kPacket) / 1024);
+  if (only.empty() || only == "tcp") {
+    test::LoopbackServer dc(echo_dc, 4, true, 128, false, "127.0.0.3");
+    test::LoopbackServer forward(plain_forward(dc.port()), 4);
+    auto upstream = bench_upstream(dc.port());
+    // No WebSocket host resolves: the attempts fail at once and the session goes over TCP.
+    upstream->resolve = [](const std::string&) { return std::vector<asio::ip::address>{}; };
+    RelayUnderTest relay(upstream);
+    if (!relay.ok()) {
+      std::printf("bench_relay: the relay did not start\n");
+      return 1;
+    }
+    std::printf("TCP mode; reference: plain Asio forward, 16 KiB buffers, no crypto\n");
+    measure("tcp", path_of<Client>(relay.port(), relay.key()),
+            path_of<Client>(forward.port(), static_cast<const RelayKey*>(nullptr)));
+  }
+  if (only.empty() || only == "ws") {
+    const test::TestCa ca({kWsHost});
+    asio::ssl::context server_tls(asio::ssl::context::tls_server);
+    server_tls.use_certificate_chain_file(ca.cert_file());
+    server_tls.use_private_key_file(ca.key_file(), asio::ssl::context::pem);
+    test::LoopbackServer dc(echo_ws_dc(server_tls), 4, true, 128, false, "127.0.0.2");
+    asio::ssl::context client_tls(asio::ssl::context::tls_client);
+    client_tls.set_verify_mode(asio::ssl::verify_peer);
+    client_tls.load_verify_file(ca.ca_file());
+    auto upstream = bench_upstream(dc.port());
+    upstream->resolve = [](const std::string& host) {
+      return host == kWsHost ? std::vector{asio::ip::make_address("127.0.0.2")}
+                             : std::vector<asio::ip::address>{};
+    };
+    upstream->trust = store_from_pem(test::read_file(ca.ca_file()));
+    RelayUnderTest relay(upstream);
+    if (!relay.ok()) {
+      std::printf("bench_relay: the relay did not start\n");
+      return 1;
+    }
+    std::printf("WebSocket mode (TLS 1.3); reference: a straight TLS WebSocket client (Boost.Beast) "
+                "to the same data centre\n");
+    asio::ssl::context* tls = &client_tls;
+    measure("ws", path_of<Client>(relay.port(), relay.key()),
+            path_of<StraightWsClient>(dc.port(), tls));
+  }
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
   std::printf("peak RSS of the whole process: %ld MiB\n", u.ru_maxrss / 1024);
-
-  asio::co_spawn(runtime.executor(), relay.stop(), asio::use_future).get();
-  runtime.shutdown();
   return 0;
 }
