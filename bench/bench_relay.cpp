@@ -439,7 +439,8 @@ double set_up(const Path& p, int count) {
 }
 
 // `runs` alternating runs of the subject and the reference; the median of each.
-template <class F> auto alternating(int runs, F measure, const Path& subject, const Path& reference) {
+template <class F>
+auto alternating(int runs, F measure, const Path& subject, const Path& reference) {
   using Figure = decltype(measure(subject));
   std::vector<Figure> s, r;
   for (int i = 0; i < runs; ++i) {
@@ -479,15 +480,15 @@ void measure(const char* mode, const Path& relay, const Path& reference) {
                 ratio(s.aggregate, f.aggregate), ratio(s.min, s.mean), ratio(f.min, f.mean),
                 s.cpu_per_gib, f.cpu_per_gib);
   }
-  const auto [srt, frt] =
-      alternating(kRuns, [](const Path& p) { return round_trips(p, 10000); }, relay, reference);
+  const auto [srt, frt] = alternating(
+      kRuns, [](const Path& p) { return round_trips(p, 10000); }, relay, reference);
   const auto [s50, s99] = srt;
   const auto [f50, f99] = frt;
   std::printf("%s: 64-byte round trip (10000): relay p50 %.1f us p99 %.1f us, reference p50 %.1f "
               "us p99 %.1f us; added p50 %.1f us, p99 %.1f us; ratio p50 %.2f\n",
               mode, s50, s99, f50, f99, s50 - f50, s99 - f99, ratio(s50, f50));
-  const auto [su, fu] =
-      alternating(kRuns, [](const Path& p) { return set_up(p, 200); }, relay, reference);
+  const auto [su, fu] = alternating(
+      kRuns, [](const Path& p) { return set_up(p, 200); }, relay, reference);
   std::printf("%s: session set-up (connect, opening, first round trip; median of 200): relay %.0f "
               "us, reference %.0f us, ratio %.2f\n",
               mode, su, fu, ratio(su, fu));
@@ -585,8 +586,9 @@ int main(int argc, char** argv) {
       std::printf("bench_relay: the relay did not start\n");
       return 1;
     }
-    std::printf("WebSocket mode (TLS 1.3); reference: a straight TLS WebSocket client (Boost.Beast) "
-                "to the same data centre\n");
+    std::printf(
+        "WebSocket mode (TLS 1.3); reference: a straight TLS WebSocket client (Boost.Beast) "
+        "to the same data centre\n");
     asio::ssl::context* tls = &client_tls;
     measure("ws", path_of<Client>(relay.port(), relay.key()),
             path_of<StraightWsClient>(dc.port(), tls));

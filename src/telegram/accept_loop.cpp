@@ -88,13 +88,13 @@ struct Loop : std::enable_shared_from_this<Loop> {
   void arm_accept() {
     Strand strand = asio::make_strand(in.session_executor);
     in.listener.async_accept(
-        strand, asio::bind_executor(in.strand, [self = shared_from_this(), strand](
-                                                   error_code ec, auto socket) {
-          if (self->in.on_accept)
-            self->in.on_accept(ec);
-          self->accepted.emplace(Accepted{ec, tcp::socket(std::move(socket)), strand});
-          self->poke();
-        }));
+        strand, asio::bind_executor(
+                    in.strand, [self = shared_from_this(), strand](error_code ec, auto socket) {
+                      if (self->in.on_accept)
+                        self->in.on_accept(ec);
+                      self->accepted.emplace(Accepted{ec, tcp::socket(std::move(socket)), strand});
+                      self->poke();
+                    }));
   }
 
   fw::Task<void> wait_event() {

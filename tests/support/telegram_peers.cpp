@@ -1,5 +1,6 @@
 #include "telegram_peers.h"
 
+#include <arpa/inet.h>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -12,12 +13,11 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <arpa/inet.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 #include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -128,8 +128,7 @@ std::string accept_value(const std::string& request) {
 }
 
 // Keeps reading until the peer goes, logging what came.
-template <class Stream>
-asio::awaitable<void> read_until_gone(Stream& s, DcLog& log) {
+template <class Stream> asio::awaitable<void> read_until_gone(Stream& s, DcLog& log) {
   boost::system::error_code ec;
   std::array<std::uint8_t, 4096> buf{};
   for (;;) {

@@ -39,15 +39,15 @@ struct DcLog {
 };
 
 enum class DcMode {
-  Echo,       // every message (or chunk) back as it came
-  Sink,       // keep, answer nothing
-  TextAfter,  // a text message after the first client message (WebSocket)
-  PingFirst,  // a ping before echoing (WebSocket)
-  StallTls,   // accept TCP and never answer (WebSocket)
-  LateTls,    // hold the TLS handshake for 600 ms, then echo (WebSocket)
-  NoProtocol, // answer the upgrade without Sec-WebSocket-Protocol (WebSocket)
-  CutTls,     // read the first bytes of the TLS handshake, then close (WebSocket)
-  RawUpgrade, // answer the upgrade with the scripted reply, then only read (WebSocket)
+  Echo,          // every message (or chunk) back as it came
+  Sink,          // keep, answer nothing
+  TextAfter,     // a text message after the first client message (WebSocket)
+  PingFirst,     // a ping before echoing (WebSocket)
+  StallTls,      // accept TCP and never answer (WebSocket)
+  LateTls,       // hold the TLS handshake for 600 ms, then echo (WebSocket)
+  NoProtocol,    // answer the upgrade without Sec-WebSocket-Protocol (WebSocket)
+  CutTls,        // read the first bytes of the TLS handshake, then close (WebSocket)
+  RawUpgrade,    // answer the upgrade with the scripted reply, then only read (WebSocket)
   DropAfterEcho, // echo the first message, then close the connection without a close frame
 };
 

@@ -359,10 +359,10 @@ TEST(RelayUpstream, EachWebSocketFailureFallsBackOrEndsTheSessionCleanly) {
   const std::vector<UpstreamFailure> cases = {
       {"good answer, lower-case connection", &dc_ca(), &dc_ca(), DcMode::RawUpgrade,
        upgrade_reply(k101, "connection: upgrade", "{accept}", "binary"), Outcome::Ws},
-      {"certificate from another CA", &untrusted_ca(), &dc_ca(), DcMode::Echo, {}, Outcome::Tcp},
-      {"certificate for another name", &other_name_ca(), &other_name_ca(), DcMode::Echo, {},
+      {"certificate from another CA", &untrusted_ca(), &dc_ca(), DcMode::Echo, "", Outcome::Tcp},
+      {"certificate for kws9.test", &other_name_ca(), &other_name_ca(), DcMode::Echo, "",
        Outcome::Tcp},
-      {"handshake cut", &dc_ca(), &dc_ca(), DcMode::CutTls, {}, Outcome::Tcp},
+      {"handshake cut", &dc_ca(), &dc_ca(), DcMode::CutTls, "", Outcome::Tcp},
       {"status 200", &dc_ca(), &dc_ca(), DcMode::RawUpgrade,
        upgrade_reply("200 OK", kConn, "{accept}", "binary"), Outcome::Tcp},
       {"Connection with two tokens", &dc_ca(), &dc_ca(), DcMode::RawUpgrade,
@@ -371,8 +371,8 @@ TEST(RelayUpstream, EachWebSocketFailureFallsBackOrEndsTheSessionCleanly) {
        upgrade_reply(k101, kConn, "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=", "binary"), Outcome::Tcp},
       {"another protocol", &dc_ca(), &dc_ca(), DcMode::RawUpgrade,
        upgrade_reply(k101, kConn, "{accept}", "chat"), Outcome::Tcp},
-      {"no protocol", &dc_ca(), &dc_ca(), DcMode::NoProtocol, {}, Outcome::Tcp},
-      {"closed mid-stream", &dc_ca(), &dc_ca(), DcMode::DropAfterEcho, {}, Outcome::SessionEnds},
+      {"no protocol", &dc_ca(), &dc_ca(), DcMode::NoProtocol, "", Outcome::Tcp},
+      {"closed mid-stream", &dc_ca(), &dc_ca(), DcMode::DropAfterEcho, "", Outcome::SessionEnds},
   };
   for (const UpstreamFailure& c : cases) {
     SCOPED_TRACE(c.name);
