@@ -44,7 +44,10 @@ fw::Task<error_code> WsConnection::send_frame(Opcode op, std::vector<std::uint8_
   apply_mask(payload, mask);
   const std::size_t h = encode_client_frame_header(buffer.data() + kFrameHeadroom, op,
                                                    payload.size(), mask);
-  auto guard = co_await write_lock_.lock();
+  // The lock is free nearly always (only a pong can meet a send): take it without a hop then.
+  auto guard = write_lock_.try_lock();
+  if (!guard.owns())
+    guard = co_await write_lock_.lock();
   auto [ec, n] = co_await asio::async_write(
       *stream_, asio::buffer(buffer.data() + kFrameHeadroom - h, h + payload.size()),
       asio::as_tuple(asio::use_awaitable));
