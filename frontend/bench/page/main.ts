@@ -11,6 +11,8 @@ import { startScriptedHost } from "../../e2e/support/scriptedHost";
 import type { Runs } from "./inPage";
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 7);
+/** A folder to write a CPU profile of each page-logic figure to (`<figure>.cpuprofile`), for DevTools. */
+const PROFILE_DIR = process.env.BENCH_PROFILE;
 /** The page project's folder; the runner passes it, since this module runs from a bundle elsewhere. */
 interface Paths {
   frontend: string;
@@ -64,7 +66,7 @@ async function bundleInPage(paths: Paths): Promise<string> {
     define: { __ZELVIK_CONFIG__: readFileSync(paths.testConfig, "utf8") },
     build: {
       write: false,
-      minify: true,
+      minify: PROFILE_DIR === undefined,
       lib: { entry: join(paths.frontend, "bench/page/inPage.ts"), formats: ["es"], fileName: "inPage" },
     },
   });
@@ -90,14 +92,26 @@ function bundleSizes(outDir: string): { initial: number; all: number } {
 async function logicRows(browser: Browser, origin: string): Promise<Row[]> {
   const page = await browser.newPage();
   await page.goto(`${origin}/bench.html`);
-  const measure = (name: string) =>
-    page.evaluate(
+  const cdp = PROFILE_DIR === undefined ? undefined : await page.context().newCDPSession(page);
+  if (cdp) {
+    await cdp.send("Profiler.enable");
+    await cdp.send("Profiler.setSamplingInterval", { interval: 50 });
+  }
+  const measure = async (name: string) => {
+    await cdp?.send("Profiler.start");
+    const runs = await page.evaluate(
       async ({ path, name, runs }) => {
         const module = (await import(path)) as Record<string, (runs: number) => Promise<Runs>>;
         return module[name]!(runs);
       },
       { path: "/inPage.js", name, runs: RUNS },
     );
+    if (cdp && PROFILE_DIR !== undefined) {
+      const { profile } = await cdp.send("Profiler.stop");
+      writeFileSync(join(PROFILE_DIR, `${name}.cpuprofile`), JSON.stringify(profile));
+    }
+    return runs;
+  };
   const row = (figure: string, runs: Runs, reference: string, goal: string, unit: string): Row => ({
     figure,
     ours: median(runs.ours),
