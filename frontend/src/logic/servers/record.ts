@@ -3,7 +3,7 @@ import { deepCopy, asObject, asString, type JsonObject } from "../xray/json";
 import { singleLinkConfig } from "../xray/singleLink";
 import { mainOutbound } from "../xray/tags";
 import { outboundEndpoint } from "./endpoint";
-import { identifierHash } from "./identifierHash";
+import { serverIdentifier } from "./identifierHash";
 import { flagFromName, guessCountry } from "./names";
 import { isPlaceholderOutbound } from "./placeholder";
 
@@ -37,10 +37,9 @@ function nonEmptyText(value: unknown): string | undefined {
   return text !== undefined && text.trim() !== "" ? text : undefined;
 }
 
-/** What a record is made of; the optional fields are left out of the record when absent. */
+/** What a record is made of besides its names and id. */
 interface RecordParts {
-  rawName: string;
-  description?: string | undefined;
+  description: string | undefined;
   protocol: string;
   outbound: JsonObject | undefined;
   address: string | undefined;
@@ -48,43 +47,21 @@ interface RecordParts {
   balanced: boolean;
   source: ServerRecord["source"];
   config: JsonObject;
-  link?: string | undefined;
+  link: string | undefined;
   placeholder: boolean;
 }
 
-/** The fields of a record, where an optional field may also be given as undefined. */
-type RecordFields = {
-  [Key in keyof ServerRecord]: object extends Pick<ServerRecord, Key> ? ServerRecord[Key] | undefined : ServerRecord[Key];
-};
-
 /**
- * The record of these fields under `id`, the undefined ones left out. Built field by field in one
- * order, so that all records share one shape (thousands of them are made per subscription).
+ * A record with its names, flag, country and id. Every record has every field, in one order, an
+ * absent optional one as undefined (which JSON leaves out), so that all records share one shape:
+ * thousands of them are made and kept per subscription.
  */
-function assembleRecord(id: string, fields: Omit<RecordFields, "id">): ServerRecord {
-  const record = { id, name: fields.name, rawName: fields.rawName } as ServerRecord;
-  if (fields.countryCode !== undefined) record.countryCode = fields.countryCode;
-  if (fields.flag !== undefined) record.flag = fields.flag;
-  if (fields.description !== undefined) record.description = fields.description;
-  record.protocol = fields.protocol;
-  if (fields.network !== undefined) record.network = fields.network;
-  if (fields.security !== undefined) record.security = fields.security;
-  if (fields.address !== undefined) record.address = fields.address;
-  if (fields.port !== undefined) record.port = fields.port;
-  record.balanced = fields.balanced;
-  record.source = fields.source;
-  record.config = fields.config;
-  if (fields.link !== undefined) record.link = fields.link;
-  record.placeholder = fields.placeholder;
-  return record;
-}
-
-/** A record with its names, flag, country and id. */
-function makeRecord(parts: RecordParts): ServerRecord {
-  const { rawName, protocol, address, port } = parts;
+function makeRecord(rawName: string, parts: RecordParts): ServerRecord {
+  const { protocol, address, port } = parts;
   const { flag, countryCode, rest } = flagFromName(rawName);
   const stream = asObject(parts.outbound?.["streamSettings"]);
-  return assembleRecord(identifierHash(`${rawName}|${protocol}|${address}:${port}`), {
+  return {
+    id: serverIdentifier(rawName, protocol, address, port),
     name: rest || rawName,
     rawName,
     countryCode: countryCode ?? guessCountry(rawName),
@@ -100,7 +77,29 @@ function makeRecord(parts: RecordParts): ServerRecord {
     config: parts.config,
     link: parts.link,
     placeholder: parts.placeholder,
-  });
+  };
+}
+
+/** The record under another id, in the same shape. */
+function withId(record: ServerRecord, id: string): ServerRecord {
+  return {
+    id,
+    name: record.name,
+    rawName: record.rawName,
+    countryCode: record.countryCode,
+    flag: record.flag,
+    description: record.description,
+    protocol: record.protocol,
+    network: record.network,
+    security: record.security,
+    address: record.address,
+    port: record.port,
+    balanced: record.balanced,
+    source: record.source,
+    config: record.config,
+    link: record.link,
+    placeholder: record.placeholder,
+  };
 }
 
 /**
@@ -112,21 +111,18 @@ export function serverFromXrayJson(entry: JsonObject, index: number): ServerReco
   const rawName = nonEmptyText(entry["remarks"]) ?? nonEmptyText(meta?.["remarks"]) ?? `Сервер ${index + 1}`;
   const main = mainOutbound(entry);
   const endpoint = main ? outboundEndpoint(main) : { address: undefined, port: 0 };
-  const port = endpoint.port > 0 ? endpoint.port : undefined;
-  const protocol = asString(main?.["protocol"]) ?? "unknown";
-  const description = asString(meta?.["serverDescription"]);
   const balancers = asObject(entry["routing"])?.["balancers"];
-  return makeRecord({
-    rawName,
-    description,
-    protocol,
+  return makeRecord(rawName, {
+    description: asString(meta?.["serverDescription"]),
+    protocol: asString(main?.["protocol"]) ?? "unknown",
     outbound: main,
     address: endpoint.address,
-    port,
+    port: endpoint.port > 0 ? endpoint.port : undefined,
     balanced: Array.isArray(balancers) && balancers.length > 0,
     source: "xray-json",
     config: deepCopy(entry),
-    placeholder: main === undefined || isPlaceholderOutbound(main, endpoint),
+    link: undefined,
+    placeholder: main === undefined || isPlaceholderOutbound(main, endpoint.address, endpoint.port),
   });
 }
 
@@ -136,8 +132,8 @@ export function serverFromLink(link: string): ServerRecord | undefined {
   if (!parsed) return undefined;
   const { address, port, protocol, outbound } = parsed;
   const rawName = parsed.name || `${address}:${port}`;
-  return makeRecord({
-    rawName,
+  return makeRecord(rawName, {
+    description: undefined,
     protocol,
     outbound,
     address,
@@ -146,7 +142,7 @@ export function serverFromLink(link: string): ServerRecord | undefined {
     source: "link",
     config: singleLinkConfig(outbound, true, rawName),
     link,
-    placeholder: isPlaceholderOutbound(outbound, { address, port }),
+    placeholder: isPlaceholderOutbound(outbound, address, port),
   });
 }
 
@@ -156,6 +152,6 @@ export function uniqueIds(records: readonly ServerRecord[]): ServerRecord[] {
   return records.map((record) => {
     const count = seen.get(record.id) ?? 0;
     seen.set(record.id, count + 1);
-    return count === 0 ? record : assembleRecord(`${record.id}-${count}`, record);
+    return count === 0 ? record : withId(record, `${record.id}-${count}`);
   });
 }
