@@ -1,5 +1,7 @@
 const FNV_OFFSET = 0x811c9dc5;
 const FNV_PRIME = 16777619;
+const BAR = 0x7c;
+const COLON = 0x3a;
 const HEX_DIGITS = Uint8Array.from("0123456789abcdef", (digit) => digit.charCodeAt(0));
 
 /** The hash so far, continued over the UTF-16 code units of `text`. */
@@ -29,11 +31,8 @@ export function identifierHash(text: string): string {
  * address or port written as `undefined`), hashed piece by piece instead of joined first.
  */
 export function serverIdentifier(name: string, protocol: string, address: string | undefined, port: number | undefined): string {
-  let hash = continueHash(FNV_OFFSET, name);
-  hash = continueHash(hash, "|");
-  hash = continueHash(hash, protocol);
-  hash = continueHash(hash, "|");
-  hash = continueHash(hash, String(address));
-  hash = continueHash(hash, ":");
+  let hash = Math.imul(continueHash(FNV_OFFSET, name) ^ BAR, FNV_PRIME);
+  hash = Math.imul(continueHash(hash, protocol) ^ BAR, FNV_PRIME);
+  hash = Math.imul(continueHash(hash, address ?? "undefined") ^ COLON, FNV_PRIME);
   return hex8(continueHash(hash, String(port)));
 }

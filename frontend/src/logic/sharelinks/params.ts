@@ -23,13 +23,12 @@ export interface LinkParams {
   seed?: string | undefined;
 }
 
-/** First non-empty value among the keys. */
-export function firstOf(query: ReadonlyMap<string, string>, ...keys: string[]): string | undefined {
-  for (const key of keys) {
-    const value = query.get(key);
-    if (value !== undefined && value !== "") return value;
-  }
-  return undefined;
+/** The value of `key` when it is not empty, else the value of `other` when that is not empty. */
+export function firstOf(query: ReadonlyMap<string, string>, key: string, other: string): string | undefined {
+  const value = query.get(key);
+  if (value !== undefined && value !== "") return value;
+  const second = query.get(other);
+  return second !== undefined && second !== "" ? second : undefined;
 }
 
 /** Link parameters from a query: `type` or `network`, `sni` or `peer`, `allowInsecure` or `insecure`. */
