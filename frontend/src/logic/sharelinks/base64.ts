@@ -1,4 +1,6 @@
-const utf8 = new TextDecoder("utf-8", { fatal: true });
+// Byte order marks are kept here; `utf8Text` drops one that opens the text, as decoding it whole would.
+const utf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+const BYTE_ORDER_MARK = "\xef\xbb\xbf";
 
 const DATA = 0;
 const PADDING = 2;
@@ -19,22 +21,36 @@ const KINDS = (() => {
 /** White space, looked up only for characters outside ASCII. */
 const SPACE_PATTERN = /\s/;
 
-/** The usual text: the standard alphabet, nothing but padding after it, no white space. */
-const STANDARD_TEXT = /^[A-Za-z0-9+/]+=*$/;
-/** A character that is not ASCII, in a text of bytes. */
-const ABOVE_ASCII = /[\x80-\xff]/;
+/** Text without white space: either alphabet (or both), nothing but padding after it. */
+const UNSPACED_TEXT = /^[A-Za-z0-9+/_-]+=*$/;
+const URL_SAFE_CHARACTER = /[-_]/;
 
-/** Decoded bytes (one per character) as UTF-8 text; undefined when they are not valid UTF-8. */
+/**
+ * Decoded bytes (one per character) as UTF-8 text; undefined when they are not valid UTF-8.
+ * ASCII is its own UTF-8, and no byte below 0x80 is part of a longer sequence, so only the runs
+ * of other bytes (the few non-ASCII characters of a name) go through the decoder.
+ */
 function utf8Text(binary: string): string | undefined {
-  // ASCII is its own UTF-8.
-  if (!ABOVE_ASCII.test(binary)) return binary;
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  try {
-    return utf8.decode(bytes);
-  } catch {
-    return undefined;
-  }
+  const runs = /[\x80-\xff]+/g;
+  let run = runs.exec(binary);
+  if (run === null) return binary;
+  let text = "";
+  let copied = 0;
+  do {
+    const bytes = new Uint8Array(run[0].length);
+    for (let i = 0; i < bytes.length; i += 1) bytes[i] = run[0].charCodeAt(i);
+    let decoded: string;
+    try {
+      decoded = utf8.decode(bytes);
+    } catch {
+      return undefined;
+    }
+    text += binary.slice(copied, run.index) + decoded;
+    copied = run.index + bytes.length;
+    run = runs.exec(binary);
+  } while (run !== null);
+  text += binary.slice(copied);
+  return binary.startsWith(BYTE_ORDER_MARK) ? text.slice(1) : text;
 }
 
 /**
@@ -42,11 +58,12 @@ function utf8Text(binary: string): string | undefined {
  * ignoring white space. The bytes must be valid UTF-8. Returns undefined for anything else.
  */
 export function decodeBase64Text(text: string): string | undefined {
-  // The usual text goes to the browser's decoder as it is, without its padding.
-  if (STANDARD_TEXT.test(text)) {
+  // The usual text goes to the browser's decoder without its padding, in the standard alphabet.
+  if (UNSPACED_TEXT.test(text)) {
     const padding = text.indexOf("=");
     if ((padding < 0 ? text.length : padding) % 4 === 1) return undefined;
-    return utf8Text(atob(padding < 0 ? text : text.slice(0, padding)));
+    const data = padding < 0 ? text : text.slice(0, padding);
+    return utf8Text(atob(URL_SAFE_CHARACTER.test(data) ? data.replace(/-/g, "+").replace(/_/g, "/") : data));
   }
   // Anything else is checked character by character, and cleaned before decoding.
   let sextets = 0;
