@@ -80,28 +80,6 @@ function makeRecord(rawName: string, parts: RecordParts): ServerRecord {
   };
 }
 
-/** The record under another id, in the same shape. */
-function withId(record: ServerRecord, id: string): ServerRecord {
-  return {
-    id,
-    name: record.name,
-    rawName: record.rawName,
-    countryCode: record.countryCode,
-    flag: record.flag,
-    description: record.description,
-    protocol: record.protocol,
-    network: record.network,
-    security: record.security,
-    address: record.address,
-    port: record.port,
-    balanced: record.balanced,
-    source: record.source,
-    config: record.config,
-    link: record.link,
-    placeholder: record.placeholder,
-  };
-}
-
 /**
  * A server from a complete Xray configuration of a subscription. `index` counts the records
  * accepted before this one and numbers unnamed servers ("Сервер 1", ...).
@@ -152,6 +130,7 @@ export function uniqueIds(records: readonly ServerRecord[]): ServerRecord[] {
   return records.map((record) => {
     const count = seen.get(record.id) ?? 0;
     seen.set(record.id, count + 1);
-    return count === 0 ? record : withId(record, `${record.id}-${count}`);
+    // A copy of the same shape: the spread keeps the order of the fields, `id` first.
+    return count === 0 ? record : { ...record, id: `${record.id}-${count}` };
   });
 }
