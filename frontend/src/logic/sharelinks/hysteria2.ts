@@ -9,7 +9,7 @@ import { parseFlag, parseList, parsePort } from "./values";
 /** Link port, else `mport`, else 443. A port that is given but invalid refuses the link (0). */
 function hysteriaPort(parts: LinkParts): number {
   if (parts.portText !== "") return parsePort(parts.portText);
-  const mport = parts.query.get("mport");
+  const mport = parts.query.mport;
   if (mport !== undefined && mport !== "") return parsePort(mport);
   return 443;
 }
@@ -19,20 +19,20 @@ export function parseHysteria2(parts: LinkParts): ParsedLink | undefined {
   const port = hysteriaPort(parts);
   if (!parts.host || !port) return undefined;
   const { query } = parts;
-  const alpn = parseList(query.get("alpn"));
+  const alpn = parseList(query.alpn);
   const stream: JsonObject = {
     network: "hysteria",
     hysteriaSettings: { version: 2, auth: safeUrlDecode(parts.userPart ?? "") },
     security: "tls",
     tlsSettings: compact({
-      serverName: serverNameFor(firstOf(query, "sni", "peer"), undefined, parts.host),
+      serverName: serverNameFor(firstOf(query.sni, query.peer), undefined, parts.host),
       alpn: alpn.length > 0 ? alpn : ["h3"],
-      allowInsecure: parseFlag(query.get("insecure")) || parseFlag(query.get("allowInsecure")) ? true : undefined,
-      pinnedPeerCertSha256: query.get("pinSHA256"),
+      allowInsecure: parseFlag(query.insecure) || parseFlag(query.allowInsecure) ? true : undefined,
+      pinnedPeerCertSha256: query.pinSHA256,
     }),
   };
-  const obfsPassword = query.get("obfs-password");
-  if (query.get("obfs") === "salamander" && obfsPassword) {
+  const obfsPassword = query.obfsPassword;
+  if (query.obfs === "salamander" && obfsPassword) {
     stream["finalmask"] = { udp: [{ type: "salamander", settings: { password: obfsPassword } }] };
   }
   const settings = { version: 2, address: parts.host, port };

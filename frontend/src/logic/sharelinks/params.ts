@@ -1,3 +1,4 @@
+import type { LinkQuery } from "./query";
 import { parseFlag } from "./values";
 
 /** The options every scheme hands to the stream-settings builder. */
@@ -23,35 +24,32 @@ export interface LinkParams {
   seed?: string | undefined;
 }
 
-/** The value of `key` when it is not empty, else the value of `other` when that is not empty. */
-export function firstOf(query: ReadonlyMap<string, string>, key: string, other: string): string | undefined {
-  const value = query.get(key);
-  if (value !== undefined && value !== "") return value;
-  const second = query.get(other);
-  return second !== undefined && second !== "" ? second : undefined;
+/** The first of two values that is present and not empty. */
+export function firstOf(value: string | undefined, other: string | undefined): string | undefined {
+  return value !== undefined && value !== "" ? value : other !== undefined && other !== "" ? other : undefined;
 }
 
 /** Link parameters from a query: `type` or `network`, `sni` or `peer`, `allowInsecure` or `insecure`. */
-export function paramsFromQuery(query: ReadonlyMap<string, string>): LinkParams {
+export function paramsFromQuery(query: Readonly<LinkQuery>): LinkParams {
   return {
-    network: firstOf(query, "type", "network"),
-    security: query.get("security"),
-    sni: firstOf(query, "sni", "peer"),
-    fp: query.get("fp"),
-    alpn: query.get("alpn"),
-    allowInsecure: parseFlag(query.get("allowInsecure")) || parseFlag(query.get("insecure")),
-    pbk: query.get("pbk"),
-    sid: query.get("sid"),
-    spx: query.get("spx"),
-    pqv: query.get("pqv"),
-    ech: query.get("ech"),
-    host: query.get("host"),
-    path: query.get("path"),
-    headerType: query.get("headerType"),
-    serviceName: query.get("serviceName"),
-    mode: query.get("mode"),
-    authority: query.get("authority"),
-    extra: query.get("extra"),
-    seed: query.get("seed"),
+    network: firstOf(query.type, query.network),
+    security: query.security,
+    sni: firstOf(query.sni, query.peer),
+    fp: query.fp,
+    alpn: query.alpn,
+    allowInsecure: parseFlag(query.allowInsecure) || parseFlag(query.insecure),
+    pbk: query.pbk,
+    sid: query.sid,
+    spx: query.spx,
+    pqv: query.pqv,
+    ech: query.ech,
+    host: query.host,
+    path: query.path,
+    headerType: query.headerType,
+    serviceName: query.serviceName,
+    mode: query.mode,
+    authority: query.authority,
+    extra: query.extra,
+    seed: query.seed,
   };
 }

@@ -1,3 +1,4 @@
+import { indexBefore, parseQuery, type LinkQuery } from "./query";
 import { safeUrlDecode } from "./urlDecode";
 
 /** A share link cut into its parts, before any scheme-specific reading. */
@@ -13,7 +14,7 @@ export interface LinkParts {
   /** What precedes the last `@` of the authority, not decoded; undefined without an `@`. */
   userPart: string | undefined;
   path: string;
-  query: ReadonlyMap<string, string>;
+  query: Readonly<LinkQuery>;
   /** Decoded fragment; the empty text when there is none. */
   fragment: string;
 }
@@ -73,12 +74,6 @@ export function splitLink(text: string, pathAfterUser = false): LinkParts | unde
   return { scheme, hostPort, host, portText, userPart, path, query: parseQuery(queryText), fragment };
 }
 
-/** The first position of the code unit `code` in `text` within [start, end), or -1. */
-function indexBefore(text: string, code: number, start: number, end: number): number {
-  for (let i = start; i < end; i += 1) if (text.charCodeAt(i) === code) return i;
-  return -1;
-}
-
 /** The last position of `search` in `text` within [start, end), or -1. */
 function lastIndexBefore(text: string, search: string, start: number, end: number): number {
   if (end <= start) return -1;
@@ -97,27 +92,4 @@ export function splitHostPort(text: string): { host: string; portText: string } 
   const colon = text.lastIndexOf(":");
   if (colon < 0) return { host: text, portText: "" };
   return { host: text.slice(0, colon), portText: text.slice(colon + 1) };
-}
-
-/**
- * Query pairs split on `&`; keys and values percent-decoded (never `+` to space); a pair without
- * `=` has the empty value; a later duplicate wins. A key left with an `amp;` prefix by an
- * HTML-escaped `&amp;` separator is read without it.
- */
-export function parseQuery(text: string): Map<string, string> {
-  const query = new Map<string, string>();
-  let from = 0;
-  while (from < text.length) {
-    const amp = text.indexOf("&", from);
-    const to = amp >= 0 ? amp : text.length;
-    if (to > from) {
-      const eq = indexBefore(text, 0x3d, from, to);
-      const keyEnd = eq >= 0 ? eq : to;
-      let key = safeUrlDecode(text.slice(from, keyEnd));
-      if (key.startsWith("amp;")) key = key.slice(4);
-      query.set(key, keyEnd < to ? safeUrlDecode(text.slice(keyEnd + 1, to)) : "");
-    }
-    from = to + 1;
-  }
-  return query;
 }

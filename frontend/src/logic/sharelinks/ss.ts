@@ -58,7 +58,7 @@ export function parseSs(text: string): ParsedLink | undefined {
   for (const pathAfterUser of [false, true]) {
     const parts = splitLink(text, pathAfterUser);
     if (!parts) return undefined;
-    if (parts.query.get("plugin")) return undefined;
+    if (parts.query.plugin) return undefined;
     const server = serverOf(parts, pathAfterUser);
     const method = server && shadowsocksMethod(server.method);
     if (!server || !method) continue;

@@ -12,7 +12,7 @@ export function parseTrojan(parts: LinkParts): ParsedLink | undefined {
   const port = parsePort(parts.portText);
   if (!password || !parts.host || !port) return undefined;
   const { query } = parts;
-  const server = compact({ address: parts.host, port, password, flow: query.get("flow") });
+  const server = compact({ address: parts.host, port, password, flow: query.flow });
   const params = paramsFromQuery(query);
   params.security = params.security || "tls";
   const stream = streamSettingsFromParams(params, parts.host);

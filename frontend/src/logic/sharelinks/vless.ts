@@ -13,11 +13,11 @@ export function parseVless(parts: LinkParts): ParsedLink | undefined {
   const port = parsePort(parts.portText);
   if (!id || !parts.host || !port) return undefined;
   const { query } = parts;
-  const encryption = query.get("encryption") || "none";
+  const encryption = query.encryption || "none";
   if (!isVlessEncryption(encryption)) return undefined;
   const stream = streamSettingsFromParams(paramsFromQuery(query), parts.host);
   if (!stream) return undefined;
-  const user = compact({ id, encryption, flow: query.get("flow") });
+  const user = compact({ id, encryption, flow: query.flow });
   const settings = { vnext: [{ address: parts.host, port, users: [user] }] };
   return {
     name: parts.fragment,

@@ -94,7 +94,7 @@ export function parseVmess(text: string): ParsedLink | undefined {
   if (!id || !parts.host || !port) return undefined;
   const stream = streamSettingsFromParams(paramsFromQuery(parts.query), parts.host);
   if (!stream) return undefined;
-  const user = { id, alterId: 0, security: parts.query.get("encryption") || "auto" };
+  const user = { id, alterId: 0, security: parts.query.encryption || "auto" };
   return {
     name: parts.fragment,
     protocol: "vmess",

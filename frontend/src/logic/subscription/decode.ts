@@ -35,25 +35,14 @@ function fromJson(value: unknown): DecodedBody {
   return { servers: uniqueIds(servers), skipped, format: "xray-json" };
 }
 
-/** Whether a code unit is printable ASCII, which no trimming removes. */
-function isPrintableAscii(code: number): boolean {
-  return code > 0x20 && code < 0x7f;
-}
-
-/** text[from, to) trimmed; sliced only once when its ends are printable ASCII, as they usually are. */
-function trimmedSlice(text: string, from: number, to: number): string {
-  const line = text.slice(from, to);
-  return from < to && isPrintableAscii(text.charCodeAt(from)) && isPrintableAscii(text.charCodeAt(to - 1)) ? line : line.trim();
-}
-
 function fromLines(text: string): { servers: ServerRecord[]; skipped: string[] } {
   const servers: ServerRecord[] = [];
   const skipped: string[] = [];
   // Lines end at `\n`; a `\r` before it goes with the trimming of the line.
-  for (let from = 0; from <= text.length; ) {
+  for (let from = 0; from <= text.length;) {
     const end = text.indexOf("\n", from);
     const to = end < 0 ? text.length : end;
-    const line = trimmedSlice(text, from, to);
+    const line = text.slice(from, to).trim();
     from = to + 1;
     if (!line || line.startsWith("#") || line.startsWith("//")) continue;
     // A line that is no share link gives no server either.

@@ -1,0 +1,104 @@
+import { safeUrlDecode } from "./urlDecode";
+
+/**
+ * The query values a share link is read by, decoded; a key no reader looks at is not kept. One
+ * object of one shape per link, instead of a map of every pair.
+ */
+export class LinkQuery {
+  type: string | undefined;
+  network: string | undefined;
+  security: string | undefined;
+  sni: string | undefined;
+  peer: string | undefined;
+  fp: string | undefined;
+  alpn: string | undefined;
+  allowInsecure: string | undefined;
+  insecure: string | undefined;
+  pbk: string | undefined;
+  sid: string | undefined;
+  spx: string | undefined;
+  pqv: string | undefined;
+  ech: string | undefined;
+  host: string | undefined;
+  path: string | undefined;
+  headerType: string | undefined;
+  serviceName: string | undefined;
+  mode: string | undefined;
+  authority: string | undefined;
+  extra: string | undefined;
+  seed: string | undefined;
+  encryption: string | undefined;
+  flow: string | undefined;
+  mport: string | undefined;
+  pinSHA256: string | undefined;
+  obfs: string | undefined;
+  /** `obfs-password`. */
+  obfsPassword: string | undefined;
+  plugin: string | undefined;
+}
+
+/** Keeps `value` under `key` when a reader looks at that key; a later duplicate wins. */
+// prettier-ignore
+function keep(query: LinkQuery, key: string, value: string): void {
+  // A switch compares the key with each name; a keyed store would first look the text up.
+  switch (key) {
+    case "type": query.type = value; break;
+    case "network": query.network = value; break;
+    case "security": query.security = value; break;
+    case "sni": query.sni = value; break;
+    case "peer": query.peer = value; break;
+    case "fp": query.fp = value; break;
+    case "alpn": query.alpn = value; break;
+    case "allowInsecure": query.allowInsecure = value; break;
+    case "insecure": query.insecure = value; break;
+    case "pbk": query.pbk = value; break;
+    case "sid": query.sid = value; break;
+    case "spx": query.spx = value; break;
+    case "pqv": query.pqv = value; break;
+    case "ech": query.ech = value; break;
+    case "host": query.host = value; break;
+    case "path": query.path = value; break;
+    case "headerType": query.headerType = value; break;
+    case "serviceName": query.serviceName = value; break;
+    case "mode": query.mode = value; break;
+    case "authority": query.authority = value; break;
+    case "extra": query.extra = value; break;
+    case "seed": query.seed = value; break;
+    case "encryption": query.encryption = value; break;
+    case "flow": query.flow = value; break;
+    case "mport": query.mport = value; break;
+    case "pinSHA256": query.pinSHA256 = value; break;
+    case "obfs": query.obfs = value; break;
+    case "obfs-password": query.obfsPassword = value; break;
+    case "plugin": query.plugin = value; break;
+  }
+}
+
+/** The first position of the code unit `code` in `text` within [start, end), or -1. */
+export function indexBefore(text: string, code: number, start: number, end: number): number {
+  for (let i = start; i < end; i += 1) if (text.charCodeAt(i) === code) return i;
+  return -1;
+}
+
+/**
+ * Query pairs split on `&`; keys and values percent-decoded (never `+` to space); a pair without
+ * `=` has the empty value; a later duplicate wins. A key left with an `amp;` prefix by an
+ * HTML-escaped `&amp;` separator is read without it.
+ */
+export function parseQuery(text: string): LinkQuery {
+  const query = new LinkQuery();
+  let from = 0;
+  while (from < text.length) {
+    const amp = text.indexOf("&", from);
+    const to = amp >= 0 ? amp : text.length;
+    if (to > from) {
+      const eq = indexBefore(text, 0x3d, from, to);
+      const keyEnd = eq >= 0 ? eq : to;
+      let key = safeUrlDecode(text.slice(from, keyEnd));
+      if (key.startsWith("amp;")) key = key.slice(4);
+      keep(query, key, keyEnd < to ? safeUrlDecode(text.slice(keyEnd + 1, to)) : "");
+    }
+    from = to + 1;
+  }
+  return query;
+}
