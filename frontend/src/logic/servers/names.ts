@@ -7,12 +7,11 @@ const VARIATION_SELECTOR = 0xfe0f;
 const ZERO_WIDTH_JOINER = 0x200d;
 const WHITE_FLAG_TEXT = String.fromCodePoint(WHITE_FLAG);
 
-/** Every answer has all three fields (one shape for every name); without a flag two are undefined. */
 export interface NameFlag {
   /** The flag emoji (a regional-indicator pair), when the name carries one. */
-  flag: string | undefined;
+  flag?: string;
   /** Two lower-case letters, with the flag. */
-  countryCode: string | undefined;
+  countryCode?: string;
   /** The name without its leading flag, trimmed (the whole name when the flag is not leading). */
   rest: string;
 }
@@ -56,7 +55,7 @@ export function flagFromName(name: string): NameFlag {
   if (trimmed.includes(WHITE_FLAG_TEXT) && hasLoneWhiteFlag(Array.from(trimmed, (ch) => ch.codePointAt(0) ?? 0))) {
     return { flag: flagEmoji("fm"), countryCode: "fm", rest: trimmed };
   }
-  return { flag: undefined, countryCode: undefined, rest: trimmed };
+  return { rest: trimmed };
 }
 
 // Tried in order; the first match wins. `\b` is JavaScript's ASCII word boundary, so "DE1"

@@ -39,7 +39,7 @@ function nonEmptyText(value: unknown): string | undefined {
 
 /** What a record is made of besides its names and id. */
 interface RecordParts {
-  description: string | undefined;
+  description?: string | undefined;
   protocol: string;
   outbound: JsonObject | undefined;
   address: string | undefined;
@@ -47,7 +47,7 @@ interface RecordParts {
   balanced: boolean;
   source: ServerRecord["source"];
   config: JsonObject;
-  link: string | undefined;
+  link?: string | undefined;
   placeholder: boolean;
 }
 
@@ -99,7 +99,6 @@ export function serverFromXrayJson(entry: JsonObject, index: number): ServerReco
     balanced: Array.isArray(balancers) && balancers.length > 0,
     source: "xray-json",
     config: deepCopy(entry),
-    link: undefined,
     placeholder: main === undefined || isPlaceholderOutbound(main, endpoint.address, endpoint.port),
   });
 }
@@ -111,7 +110,6 @@ export function serverFromLink(link: string): ServerRecord | undefined {
   const { address, port, protocol, outbound } = parsed;
   const rawName = parsed.name || `${address}:${port}`;
   return makeRecord(rawName, {
-    description: undefined,
     protocol,
     outbound,
     address,

@@ -1,10 +1,9 @@
 import { compact, type JsonObject } from "../xray/json";
 import { proxyOutbound, type ParsedLink } from "./parsedLink";
-import { firstOf } from "./params";
 import type { LinkParts } from "./split";
 import { serverNameFor } from "./stream";
 import { safeUrlDecode } from "./urlDecode";
-import { parseFlag, parseList, parsePort } from "./values";
+import { parseList, parsePort } from "./values";
 
 /** Link port, else `mport`, else 443. A port that is given but invalid refuses the link (0). */
 function hysteriaPort(parts: LinkParts): number {
@@ -25,9 +24,9 @@ export function parseHysteria2(parts: LinkParts): ParsedLink | undefined {
     hysteriaSettings: { version: 2, auth: safeUrlDecode(parts.userPart ?? "") },
     security: "tls",
     tlsSettings: compact({
-      serverName: serverNameFor(firstOf(query.sni, query.peer), undefined, parts.host),
+      serverName: serverNameFor(query.sni, undefined, parts.host),
       alpn: alpn.length > 0 ? alpn : ["h3"],
-      allowInsecure: parseFlag(query.insecure) || parseFlag(query.allowInsecure) ? true : undefined,
+      allowInsecure: query.allowInsecure ? true : undefined,
       pinnedPeerCertSha256: query.pinSHA256,
     }),
   };

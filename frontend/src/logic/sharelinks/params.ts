@@ -1,6 +1,3 @@
-import type { LinkQuery } from "./query";
-import { parseFlag } from "./values";
-
 /** The options every scheme hands to the stream-settings builder. */
 export interface LinkParams {
   network?: string | undefined;
@@ -27,29 +24,4 @@ export interface LinkParams {
 /** The first of two values that is present and not empty. */
 export function firstOf(value: string | undefined, other: string | undefined): string | undefined {
   return value !== undefined && value !== "" ? value : other !== undefined && other !== "" ? other : undefined;
-}
-
-/** Link parameters from a query: `type` or `network`, `sni` or `peer`, `allowInsecure` or `insecure`. */
-export function paramsFromQuery(query: Readonly<LinkQuery>): LinkParams {
-  return {
-    network: firstOf(query.type, query.network),
-    security: query.security,
-    sni: firstOf(query.sni, query.peer),
-    fp: query.fp,
-    alpn: query.alpn,
-    allowInsecure: parseFlag(query.allowInsecure) || parseFlag(query.insecure),
-    pbk: query.pbk,
-    sid: query.sid,
-    spx: query.spx,
-    pqv: query.pqv,
-    ech: query.ech,
-    host: query.host,
-    path: query.path,
-    headerType: query.headerType,
-    serviceName: query.serviceName,
-    mode: query.mode,
-    authority: query.authority,
-    extra: query.extra,
-    seed: query.seed,
-  };
 }

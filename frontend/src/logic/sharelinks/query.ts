@@ -1,19 +1,20 @@
+import { firstOf, type LinkParams } from "./params";
 import { safeUrlDecode } from "./urlDecode";
+import { parseFlag } from "./values";
 
 /**
- * The query values a share link is read by, decoded; a key no reader looks at is not kept. One
- * object of one shape per link, instead of a map of every pair.
+ * The query values a share link is read by, decoded, in one object of one shape per link; a key
+ * no reader looks at is not kept. It is also the link's parameters for the stream settings:
+ * `network` is `type`, else `network`; `sni` is `sni`, else `peer`; `allowInsecure` is whether
+ * `allowInsecure` or `insecure` is `1` or `true` (any case).
  */
-export class LinkQuery {
-  type: string | undefined;
+export class LinkQuery implements LinkParams {
   network: string | undefined;
   security: string | undefined;
   sni: string | undefined;
-  peer: string | undefined;
   fp: string | undefined;
   alpn: string | undefined;
-  allowInsecure: string | undefined;
-  insecure: string | undefined;
+  allowInsecure = false;
   pbk: string | undefined;
   sid: string | undefined;
   spx: string | undefined;
@@ -35,6 +36,13 @@ export class LinkQuery {
   /** `obfs-password`. */
   obfsPassword: string | undefined;
   plugin: string | undefined;
+  // The values behind `network`, `sni` and `allowInsecure`, as the link gives them.
+  typeText: string | undefined;
+  networkText: string | undefined;
+  sniText: string | undefined;
+  peerText: string | undefined;
+  allowInsecureText: string | undefined;
+  insecureText: string | undefined;
 }
 
 /** Keeps `value` under `key` when a reader looks at that key; a later duplicate wins. */
@@ -42,15 +50,15 @@ export class LinkQuery {
 function keep(query: LinkQuery, key: string, value: string): void {
   // A switch compares the key with each name; a keyed store would first look the text up.
   switch (key) {
-    case "type": query.type = value; break;
-    case "network": query.network = value; break;
+    case "type": query.typeText = value; break;
+    case "network": query.networkText = value; break;
     case "security": query.security = value; break;
-    case "sni": query.sni = value; break;
-    case "peer": query.peer = value; break;
+    case "sni": query.sniText = value; break;
+    case "peer": query.peerText = value; break;
     case "fp": query.fp = value; break;
     case "alpn": query.alpn = value; break;
-    case "allowInsecure": query.allowInsecure = value; break;
-    case "insecure": query.insecure = value; break;
+    case "allowInsecure": query.allowInsecureText = value; break;
+    case "insecure": query.insecureText = value; break;
     case "pbk": query.pbk = value; break;
     case "sid": query.sid = value; break;
     case "spx": query.spx = value; break;
@@ -100,5 +108,8 @@ export function parseQuery(text: string): LinkQuery {
     }
     from = to + 1;
   }
+  query.network = firstOf(query.typeText, query.networkText);
+  query.sni = firstOf(query.sniText, query.peerText);
+  query.allowInsecure = parseFlag(query.allowInsecureText) || parseFlag(query.insecureText);
   return query;
 }

@@ -30,7 +30,7 @@ export function parseSocksOrHttp(parts: LinkParts): ParsedLink | undefined {
   const server: JsonObject = { address: parts.host, port };
   const user = credentials(parts.userPart);
   if (user) server["users"] = [user];
-  const stream = parts.scheme === "https" ? streamSettingsFromParams({ security: "tls", sni: parts.query.sni }, parts.host) : undefined;
+  const stream = parts.scheme === "https" ? streamSettingsFromParams({ security: "tls", sni: parts.query.sniText }, parts.host) : undefined;
   return {
     name: parts.fragment,
     protocol,

@@ -95,18 +95,19 @@ export function serverNameFor(sni: string | undefined, candidate: string | undef
 }
 
 /**
- * Xray `streamSettings` for a link's parameters; `host` is the link's server address. Undefined
+ * Xray `streamSettings` for a link's parameters; `host` is the link's server address, and
+ * `defaultSecurity` the security of a link that names none. Undefined
  * when the core could not run them: a transport or XHTTP mode it does not have, or REALITY
  * without the server's public key.
  */
-export function streamSettingsFromParams(p: LinkParams, host: string): JsonObject | undefined {
+export function streamSettingsFromParams(p: LinkParams, host: string, defaultSecurity = "none"): JsonObject | undefined {
   const network = transportOf(p.network);
   if (network === undefined) return undefined;
   const stream: JsonObject = { network };
   const transport = addTransport(stream, network, p);
   if (transport === undefined) return undefined;
 
-  const security = (p.security ?? "").toLowerCase() || "none";
+  const security = (p.security ?? "").toLowerCase() || defaultSecurity;
   if (security === "reality" && !p.pbk) return undefined;
   const serverName = serverNameFor(p.sni, transport.candidate, host);
   if (security === "tls") {

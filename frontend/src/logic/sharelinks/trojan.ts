@@ -1,6 +1,5 @@
 import { compact } from "../xray/json";
 import { proxyOutbound, type ParsedLink } from "./parsedLink";
-import { paramsFromQuery } from "./params";
 import type { LinkParts } from "./split";
 import { streamSettingsFromParams } from "./stream";
 import { safeUrlDecode } from "./urlDecode";
@@ -13,9 +12,7 @@ export function parseTrojan(parts: LinkParts): ParsedLink | undefined {
   if (!password || !parts.host || !port) return undefined;
   const { query } = parts;
   const server = compact({ address: parts.host, port, password, flow: query.flow });
-  const params = paramsFromQuery(query);
-  params.security = params.security || "tls";
-  const stream = streamSettingsFromParams(params, parts.host);
+  const stream = streamSettingsFromParams(query, parts.host, "tls");
   if (!stream) return undefined;
   return {
     name: parts.fragment,

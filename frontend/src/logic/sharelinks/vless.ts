@@ -1,7 +1,6 @@
 import { compact } from "../xray/json";
 import { isVlessEncryption } from "./coreValues";
 import { proxyOutbound, type ParsedLink } from "./parsedLink";
-import { paramsFromQuery } from "./params";
 import type { LinkParts } from "./split";
 import { streamSettingsFromParams } from "./stream";
 import { safeUrlDecode } from "./urlDecode";
@@ -15,7 +14,7 @@ export function parseVless(parts: LinkParts): ParsedLink | undefined {
   const { query } = parts;
   const encryption = query.encryption || "none";
   if (!isVlessEncryption(encryption)) return undefined;
-  const stream = streamSettingsFromParams(paramsFromQuery(query), parts.host);
+  const stream = streamSettingsFromParams(query, parts.host);
   if (!stream) return undefined;
   const user = compact({ id, encryption, flow: query.flow });
   const settings = { vnext: [{ address: parts.host, port, users: [user] }] };

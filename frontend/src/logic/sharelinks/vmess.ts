@@ -1,7 +1,7 @@
 import { isObject, type Json, type JsonObject } from "../xray/json";
 import { decodeBase64Text } from "./base64";
 import { proxyOutbound, type ParsedLink } from "./parsedLink";
-import { paramsFromQuery, type LinkParams } from "./params";
+import type { LinkParams } from "./params";
 import { splitLink } from "./split";
 import { streamSettingsFromParams } from "./stream";
 import { safeUrlDecode } from "./urlDecode";
@@ -92,7 +92,7 @@ export function parseVmess(text: string): ParsedLink | undefined {
   const id = safeUrlDecode(parts.userPart ?? "");
   const port = parsePort(parts.portText);
   if (!id || !parts.host || !port) return undefined;
-  const stream = streamSettingsFromParams(paramsFromQuery(parts.query), parts.host);
+  const stream = streamSettingsFromParams(parts.query, parts.host);
   if (!stream) return undefined;
   const user = { id, alterId: 0, security: parts.query.encryption || "auto" };
   return {
