@@ -15,6 +15,8 @@ describe("decodeBase64Text", () => {
     ["URL-safe without padding", "Pz4_Pz8-YT8", "?>???>a?"],
     ["UTF-8 text", "8J+HqfCfh6og0J/RgNC40LLQtdGC", "🇩🇪 Привет"],
     ["white space outside ASCII and a URL-safe tail", "aGVs\u00a0bG8g\u3000d29y bGQ_Pw", "hello world??"],
+    ["bytes opened by a byte order mark, without it", "77u/aGk=", "hi"],
+    ["a byte order mark inside the bytes, kept", "aGnvu79oaQ==", "hi\ufeffhi"],
   ])("decodes %s", (_case, input, expected) => {
     expect(decodeBase64Text(input)).toBe(expected);
   });
@@ -24,6 +26,8 @@ describe("decodeBase64Text", () => {
     ["only white space", " \n "],
     ["length 4k+1 after stripping =", "aGVsb="],
     ["invalid UTF-8", "/w=="],
+    ["a UTF-8 sequence cut short by an ASCII byte", "YcNi"],
+    ["a UTF-8 sequence cut short by the end", "4oI="],
     ["a character outside both alphabets", "aGVs*G8="],
     ["data after the padding", "YQ==YQ"],
     ["a share link", "vless://id@host:443"],
