@@ -64,7 +64,7 @@ void write_pem(const std::filesystem::path& p, X509* cert, EVP_PKEY* key) {
 
 } // namespace
 
-TestCa::TestCa(const std::vector<std::string>& extra_dns_names) {
+TestCa::TestCa(const std::vector<std::string>& extra_dns_names, bool expired) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "zelvik-ca-XXXXXX").string();
   if (!mkdtemp(tmpl.data()))
     die("temp folder");
@@ -80,6 +80,10 @@ TestCa::TestCa(const std::vector<std::string>& extra_dns_names) {
 
   Key key = make_key();
   Cert cert = make_cert(key.get(), "localhost", ca.get(), ca_key.get(), 2);
+  if (expired) {
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -10L * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), -24L * 3600);
+  }
   std::string san = "IP:127.0.0.1,IP:::1,DNS:localhost";
   for (const auto& n : extra_dns_names)
     san += ",DNS:" + n;

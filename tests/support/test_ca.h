@@ -11,7 +11,8 @@ namespace zelvik::test {
 class TestCa {
 public:
   // Stops the test (gtest fatal failure is not usable here, so it aborts) when OpenSSL fails.
-  explicit TestCa(const std::vector<std::string>& extra_dns_names = {});
+  // `expired`: the server certificate's validity ended yesterday (the CA's has not).
+  explicit TestCa(const std::vector<std::string>& extra_dns_names = {}, bool expired = false);
   ~TestCa();
   TestCa(const TestCa&) = delete;
   TestCa& operator=(const TestCa&) = delete;

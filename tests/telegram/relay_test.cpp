@@ -339,6 +339,11 @@ const test::TestCa& untrusted_ca() {
   return ca;
 }
 
+const test::TestCa& expired_ca() {
+  static const test::TestCa ca({"kws2.test"}, true);
+  return ca;
+}
+
 const test::TestCa& other_name_ca() {
   static const test::TestCa ca({"kws9.test"});
   return ca;
@@ -362,6 +367,7 @@ TEST(RelayUpstream, EachWebSocketFailureFallsBackOrEndsTheSessionCleanly) {
       {"certificate from another CA", &untrusted_ca(), &dc_ca(), DcMode::Echo, "", Outcome::Tcp},
       {"certificate for kws9.test", &other_name_ca(), &other_name_ca(), DcMode::Echo, "",
        Outcome::Tcp},
+      {"expired certificate", &expired_ca(), &expired_ca(), DcMode::Echo, "", Outcome::Tcp},
       {"handshake cut", &dc_ca(), &dc_ca(), DcMode::CutTls, "", Outcome::Tcp},
       {"status 200", &dc_ca(), &dc_ca(), DcMode::RawUpgrade,
        upgrade_reply("200 OK", kConn, "{accept}", "binary"), Outcome::Tcp},
