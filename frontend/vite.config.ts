@@ -2,7 +2,7 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
-import { defineConfig } from "vite";
+import { defineConfig, type Plugin } from "vite";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 
@@ -13,8 +13,25 @@ export function readBuildConfig(): unknown {
   return JSON.parse(readFileSync(path, "utf8"));
 }
 
+// The page's script is started by a small entry (src/boot.ts) once the splash has painted; the
+// browser fetches and parses it meanwhile.
+function preloadPageScript(): Plugin {
+  return {
+    name: "zelvik-preload-page-script",
+    apply: "build",
+    transformIndexHtml: {
+      order: "post",
+      handler(_html, ctx) {
+        const page = Object.values(ctx.bundle ?? {}).find((item) => item.type === "chunk" && item.facadeModuleId === resolve(here, "src/main.tsx"));
+        if (!page) throw new Error("the build has no chunk of src/main.tsx");
+        return [{ tag: "link", attrs: { rel: "modulepreload", crossorigin: true, href: `./${page.fileName}` }, injectTo: "head" }];
+      },
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), preloadPageScript()],
   define: {
     __ZELVIK_CONFIG__: JSON.stringify(readBuildConfig()),
   },
@@ -22,6 +39,8 @@ export default defineConfig({
   build: {
     // Every script is an external bundle: the content security policy blocks inline scripts.
     assetsInlineLimit: 0,
+    // One style sheet, linked from index.html: the splash is styled before any script runs.
+    cssCodeSplit: false,
     modulePreload: { polyfill: false },
     sourcemap: false,
   },
