@@ -10,17 +10,16 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <deque>
-#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace zelvik::devhost {
 namespace asio = boost::asio;
@@ -77,22 +76,24 @@ std::optional<std::string_view> query_param(std::string_view query, std::string_
 class Connection;
 
 struct Server::State : std::enable_shared_from_this<State> {
-  State(fw::Application& app, ServerOptions options, tcp::acceptor acceptor, std::uint16_t port)
-      : app(app), io(app.runtime().io()), options(std::move(options)),
-        acceptor(std::move(acceptor)), dispatch(asio::make_strand(io)), port(port),
-        origin("http://127.0.0.1:" + std::to_string(port)),
-        csp(extend_connect_src(app.config().content_security_policy,
-                               "ws://127.0.0.1:" + std::to_string(port))) {}
+  State(fw::Application& app, ServerOptions options)
+      : app(app), options(std::move(options)), work(asio::make_work_guard(io)), acceptor(io) {}
+  ~State();
+
+  // Binds the listener and names the origin and policy after its port.
+  Status listen();
 
   fw::Application& app; // used only until stop()
-  asio::io_context& io;
   ServerOptions options;
-  tcp::acceptor acceptor; // on its own strand
-  // Page messages are handed to the bridge one at a time, as the GUI host's single UI thread does.
-  // When it is free, a message is handled on the thread that read it, so that a reply that is
-  // ready at once is written without a hop to another thread.
-  asio::strand<asio::io_context::executor_type> dispatch;
-  std::uint16_t port;
+  // The server's own event loop, run by one thread (`thread`): every connection is served there,
+  // and page messages are handed to the bridge there one at a time, as the GUI host's single UI
+  // thread does. A reply that is ready at once is written on the same thread without waking
+  // another one; replies from command tasks come from the runtime's threads.
+  asio::io_context io{1};
+  asio::executor_work_guard<asio::io_context::executor_type> work;
+  tcp::acceptor acceptor;
+  std::thread thread;
+  std::uint16_t port = 0;
   std::string origin;
   std::string csp;
   std::atomic<bool> stopped{false};
@@ -101,11 +102,12 @@ struct Server::State : std::enable_shared_from_this<State> {
   std::map<Connection*, std::weak_ptr<Connection>> connections;
   std::set<int> sinks;
 
-  void track(const std::shared_ptr<Connection>& c);
+  // False once the server stops: the connection is not served.
+  bool track(const std::shared_ptr<Connection>& c);
   void untrack(Connection* c);
   int attach(std::weak_ptr<Connection> c);
   void detach(int sink);
-  void deliver(std::string text, std::weak_ptr<Connection> from);
+  void deliver(std::string_view text, std::weak_ptr<Connection> from);
   void stop();
 
   enum class Access { Granted, NotFound, Refused };
@@ -121,7 +123,7 @@ public:
   static asio::awaitable<void> run(std::shared_ptr<Connection> self);
   asio::any_io_executor executor() { return ws_.get_executor(); }
 
-  // Queues one text frame; safe from any thread (on the connection's strand, at once). Frames to
+  // Queues one text frame; safe from any thread (on the server's thread, at once). Frames to
   // a closed connection are dropped.
   void send(std::string text);
   // Closes the socket; pending reads and writes end.
@@ -138,16 +140,19 @@ private:
   websocket::stream<beast::tcp_stream> ws_;
   void clear_queue();
 
-  // Touched only on the connection's strand.
+  // Touched only on the server's thread.
   std::deque<std::string> queue_;
   std::size_t queued_bytes_ = 0;
   bool open_ = false;
   bool writing_ = false;
 };
 
-void Server::State::track(const std::shared_ptr<Connection>& c) {
+bool Server::State::track(const std::shared_ptr<Connection>& c) {
   std::lock_guard lk(m);
+  if (stopped)
+    return false;
   connections[c.get()] = c;
+  return true;
 }
 
 void Server::State::untrack(Connection* c) {
@@ -173,14 +178,13 @@ void Server::State::detach(int sink) {
     app.bridge().remove_event_sink(sink);
 }
 
-void Server::State::deliver(std::string text, std::weak_ptr<Connection> from) {
-  asio::dispatch(dispatch, [self = shared_from_this(), text = std::move(text), from] {
-    if (self->stopped)
-      return;
-    self->app.bridge().handle_message(text, "main", [from](std::string reply) {
-      if (auto conn = from.lock())
-        conn->send(std::move(reply));
-    });
+// On the server's thread.
+void Server::State::deliver(std::string_view text, std::weak_ptr<Connection> from) {
+  if (stopped)
+    return;
+  app.bridge().handle_message(text, "main", [from = std::move(from)](std::string reply) {
+    if (auto conn = from.lock())
+      conn->send(std::move(reply));
   });
 }
 
@@ -197,18 +201,48 @@ void Server::State::stop() {
       if (auto c = weak.lock())
         open.push_back(std::move(c));
   }
-  // The listener is closed before stop() returns, unless stop() runs on a runtime thread, which
-  // must not wait for the runtime.
-  auto closed = std::make_shared<std::promise<void>>();
-  asio::post(acceptor.get_executor(), [self = shared_from_this(), closed] {
+  asio::post(io, [self = shared_from_this()] {
     beast::error_code ec;
     self->acceptor.close(ec);
-    closed->set_value();
   });
-  if (!io.get_executor().running_in_this_thread())
-    closed->get_future().wait();
   for (auto& c : open)
     c->close();
+  open.clear();
+  // The loop ends once every connection has closed; then the listener is closed too. The
+  // server's own thread cannot wait for itself: there it ends after this handler.
+  work.reset();
+  if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+    thread.join();
+}
+
+Server::State::~State() {
+  if (thread.joinable()) {
+    // Only when stop() ran on the server's thread and this is the last reference there.
+    if (thread.get_id() == std::this_thread::get_id())
+      thread.detach();
+    else
+      thread.join();
+  }
+}
+
+Status Server::State::listen() {
+  beast::error_code ec;
+  tcp::endpoint endpoint(asio::ip::address_v4::loopback(), options.port);
+  if (acceptor.open(endpoint.protocol(), ec); ec)
+    return fail("cannot open the dev host socket: " + ec.message());
+  if (acceptor.set_option(asio::socket_base::reuse_address(true), ec); ec)
+    return fail("cannot set up the dev host socket: " + ec.message());
+  if (acceptor.bind(endpoint, ec); ec)
+    return fail("cannot bind 127.0.0.1:" + std::to_string(options.port) + ": " + ec.message());
+  if (acceptor.listen(asio::socket_base::max_listen_connections, ec); ec)
+    return fail("cannot listen on the dev host socket: " + ec.message());
+  port = acceptor.local_endpoint(ec).port();
+  if (ec)
+    return fail("cannot read the dev host port: " + ec.message());
+  origin = "http://127.0.0.1:" + std::to_string(port);
+  csp = extend_connect_src(app.config().content_security_policy,
+                           "ws://127.0.0.1:" + std::to_string(port));
+  return {};
 }
 
 Server::State::Access Server::State::bridge_access(const Request& req) const {
@@ -324,8 +358,10 @@ asio::awaitable<void> Connection::serve_bridge(Request req) {
     auto [ec, n] = co_await ws_.async_read(buffer, use_tuple);
     if (ec)
       break; // closed by the page, refused as too large, or stopped
-    if (ws_.got_text())
-      state_->deliver(beast::buffers_to_string(buffer.data()), weak_from_this());
+    if (ws_.got_text()) {
+      const auto data = buffer.cdata();
+      state_->deliver({static_cast<const char*>(data.data()), data.size()}, weak_from_this());
+    }
     buffer.consume(buffer.size());
   }
   open_ = false;
@@ -359,7 +395,7 @@ void Connection::enqueue(std::string text) {
   write_front();
 }
 
-// Writes the queue's front, then the rest in order; on the connection's strand.
+// Writes the queue's front, then the rest in order; on the server's thread.
 void Connection::write_front() {
   ws_.text(true);
   ws_.async_write(asio::buffer(queue_.front()),
@@ -393,8 +429,7 @@ namespace {
 asio::awaitable<void> accept_loop(std::shared_ptr<Server::State> state) {
   auto backoff = std::chrono::milliseconds(first_backoff);
   for (;;) {
-    auto [ec, socket] =
-        co_await state->acceptor.async_accept(asio::make_strand(state->io), use_tuple);
+    auto [ec, socket] = co_await state->acceptor.async_accept(state->io, use_tuple);
     if (state->stopped || !state->acceptor.is_open())
       co_return;
     if (ec) {
@@ -410,7 +445,8 @@ asio::awaitable<void> accept_loop(std::shared_ptr<Server::State> state) {
     boost::system::error_code nodelay_ec;
     socket.set_option(tcp::no_delay(true), nodelay_ec);
     auto conn = std::make_shared<Connection>(state, tcp::socket(std::move(socket)));
-    state->track(conn);
+    if (!state->track(conn))
+      co_return;
     asio::co_spawn(conn->executor(), Connection::run(conn), asio::detached);
   }
 }
@@ -423,23 +459,10 @@ Result<std::unique_ptr<Server>> Server::start(fw::Application& app, ServerOption
   }
   if (options.max_message_bytes == 0 || options.max_queued_reply_bytes == 0)
     return fail("the bridge message limits must be positive");
-  auto& io = app.runtime().io();
-  tcp::acceptor acceptor(asio::make_strand(io));
-  beast::error_code ec;
-  tcp::endpoint endpoint(asio::ip::address_v4::loopback(), options.port);
-  if (acceptor.open(endpoint.protocol(), ec); ec)
-    return fail("cannot open the dev host socket: " + ec.message());
-  if (acceptor.set_option(asio::socket_base::reuse_address(true), ec); ec)
-    return fail("cannot set up the dev host socket: " + ec.message());
-  if (acceptor.bind(endpoint, ec); ec)
-    return fail("cannot bind 127.0.0.1:" + std::to_string(options.port) + ": " + ec.message());
-  if (acceptor.listen(asio::socket_base::max_listen_connections, ec); ec)
-    return fail("cannot listen on the dev host socket: " + ec.message());
-  auto port = acceptor.local_endpoint(ec).port();
-  if (ec)
-    return fail("cannot read the dev host port: " + ec.message());
-  auto state = std::make_shared<State>(app, std::move(options), std::move(acceptor), port);
-  asio::co_spawn(state->acceptor.get_executor(), accept_loop(state), asio::detached);
+  auto state = std::make_shared<State>(app, std::move(options));
+  ZV_TRY_VOID(state->listen());
+  asio::co_spawn(state->io, accept_loop(state), asio::detached);
+  state->thread = std::thread([io = &state->io] { io->run(); });
   return std::unique_ptr<Server>(new Server(std::move(state)));
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The dev host's HTTP and WebSocket server on 127.0.0.1: it serves the embedded page (public) and
 // the bridge at /bridge?token=<token>, which admits only this server's own origin with the token.
-// Each bridge text frame is one page message for the application's bridge; replies and events go
-// back as text frames. Beast stays inside server.cpp.
+// Each bridge text frame is one page message for the application's bridge, handed over on the
+// server's own thread one at a time (as the GUI host's UI thread does); replies and events go back
+// as text frames. Beast stays inside server.cpp.
 #include "framework/application.h"
 #include "util/result.h"
 
@@ -25,7 +26,7 @@ struct ServerOptions {
 
 class Server {
 public:
-  // Binds 127.0.0.1:<port> and starts accepting on the application's runtime.
+  // Binds 127.0.0.1:<port> and starts accepting on a thread of the server's own.
   static Result<std::unique_ptr<Server>> start(fw::Application& app, ServerOptions options);
   ~Server(); // stops
   Server(const Server&) = delete;
@@ -36,8 +37,9 @@ public:
   std::string origin() const;   // http://127.0.0.1:<port>
   std::string page_url() const; // <origin>/index.html?token=<token>
 
-  // Stops accepting, closes every connection and detaches from the bridge; replies that arrive
-  // later are dropped. Idempotent. Call it before the runtime shuts down.
+  // Stops accepting, closes every connection, detaches from the bridge and waits for the server's
+  // thread to end; replies that arrive later are dropped. Idempotent. Call it before the runtime
+  // shuts down, and not from a command the server handed over.
   void stop();
 
   struct State;
