@@ -3,12 +3,12 @@
 #include "framework/json_plain_run.h"
 #include "util/utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -78,10 +78,10 @@ private:
   const char* end_;
   const int max_depth_;
   BoundedJson& out_;
-  std::vector<Kind> kinds_;  // every open container, outermost first
-  std::vector<Frame> kept_;  // the open containers being built: always the first of them
-  std::string key_;          // the key just read
-  std::string scratch_;      // strings inside containers that are not kept
+  std::vector<Kind> kinds_; // every open container, outermost first
+  std::vector<Frame> kept_; // the open containers being built: always the first of them
+  std::string key_;         // the key just read
+  std::string scratch_;     // strings inside containers that are not kept
 };
 
 bool Reader::run() {

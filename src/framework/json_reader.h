@@ -20,8 +20,8 @@ namespace zelvik::fw {
 inline constexpr int kMaxPageJsonDepth = 256;
 
 struct BoundedJson {
-  Json value;             // discarded when the text is not JSON
-  bool too_deep = false;  // then `value` lacks everything nested deeper than the bound
+  Json value;            // discarded when the text is not JSON
+  bool too_deep = false; // then `value` lacks everything nested deeper than the bound
   // Where the first part beyond the bound sits: the object keys leading to it, outermost first
   // (an array's element shows as an empty key).
   std::vector<std::string> deep_path;

@@ -87,7 +87,8 @@ TEST(JsonReader, AcceptsAndBuildsWhatTheLibraryDoes) {
       // After the first container beyond the bound, no container is kept: the library's callback
       // leaves a discarded value under the key of an array, and each object that ends removes the
       // first discarded value of the object around it.
-      {"containers after the bound", R"({"z":[[1]],"a":[2],"b":{},"c":{"d":[]},"e":5})", TooDeep, 2},
+      {"containers after the bound", R"({"z":[[1]],"a":[2],"b":{},"c":{"d":[]},"e":5})", TooDeep,
+       2},
       {"key that held a container given again", R"({"a":[[1]],"a":3,"b":[4]})", TooDeep, 2},
       {"oversized message: only the top level", R"({"id":3,"cmd":"c","args":{"x":1},"z":[]})",
        TooDeep, 1},
@@ -98,7 +99,9 @@ TEST(JsonReader, AcceptsAndBuildsWhatTheLibraryDoes) {
     const auto reference = test::reference_parse_bounded(c.text, c.max_depth);
     EXPECT_TRUE(test::same_bounded(fast, reference))
         << "fast: " << fast.value.dump() << "\nreference: " << reference.value.dump();
-    const Verdict verdict = fast.value.is_discarded() ? Refused : fast.too_deep ? TooDeep : Accepted;
+    const Verdict verdict = fast.value.is_discarded() ? Refused
+                            : fast.too_deep           ? TooDeep
+                                                      : Accepted;
     EXPECT_EQ(verdict, c.verdict);
   }
 }
