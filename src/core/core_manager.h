@@ -94,6 +94,8 @@ struct CoreEnvironment {
   std::shared_ptr<platform::Resolver> resolver;
   StartLimits limits;
   net::CheckSeams check_seams; // tests only
+  // The parsed CA stores the connectivity check takes its bundle from (null: libcurl parses it).
+  std::shared_ptr<net::CaStores> ca_stores;
 };
 
 // Test hooks at the two race windows; empty in the program.

@@ -149,7 +149,7 @@ Result<CoreStatus, CommandError> start_core(CoreManager& m, const StartRequest& 
   }
 
   if (!r.skip_check && r.mode != StartMode::Dpi) {
-    net::CheckOptions options{lim.check_limits, env.check_seams};
+    net::CheckOptions options{lim.check_limits, env.check_seams, env.ca_stores};
     if (tun_mode) {
       auto result = net::check_via_tun(r.socks_port, lim.check_tun, env.probe_endpoints, tun_index,
                                        check_hosts, *env.routes, *env.resolver, options);

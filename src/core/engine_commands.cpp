@@ -156,7 +156,8 @@ void register_engine_commands(fw::CommandTable& table) {
 
 std::shared_ptr<CoreManager> make_core_manager(fw::Application& app,
                                                std::optional<fs::path> core_executable,
-                                               std::optional<fs::path> dev_assets) {
+                                               std::optional<fs::path> dev_assets,
+                                               std::shared_ptr<net::CaStores> ca_stores) {
   CoreEnvironment env;
   const auto& paths = app.paths();
   if (!paths.data.empty())
@@ -185,6 +186,7 @@ std::shared_ptr<CoreManager> make_core_manager(fw::Application& app,
   // The connectivity check trusts what every other request of the client trusts (the dev host's
   // --ca-file in tests; empty means the system's roots).
   env.check_seams.ca_file = paths.ca_file.string();
+  env.ca_stores = std::move(ca_stores);
   env.routes = platform::make_system_route_query();
   env.resolver = platform::make_system_resolver();
   return std::make_shared<CoreManager>(std::move(env));

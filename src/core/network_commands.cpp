@@ -22,7 +22,7 @@ using fw::Mode;
 using fw::ok;
 
 ProbeOptions probe_options(const fw::Application& app, const NetSettings& settings) {
-  return {settings.limits.probe_request, trusted_ca_file(app), app.try_state<CaStores>()};
+  return {settings.limits.probe_request, trusted_ca_file(app), trusted_ca_stores(app)};
 }
 
 Result<Body> fetch_subscription(const CommandInput& in) {
@@ -32,7 +32,7 @@ Result<Body> fetch_subscription(const CommandInput& in) {
   auto& app = in.app;
   return async_body([&app, url, headers, core]() -> fw::Task<Answer> {
     SubscriptionContext context{app.config().subscription_host, trusted_ca_file(app),
-                                net_settings(app)};
+                                net_settings(app), trusted_ca_stores(app)};
     const auto active = core->active_proxy();
     auto job = [&] { return download_subscription(url, headers, active, context); };
     auto answer = co_await app.runtime().run_blocking(job);
@@ -121,6 +121,7 @@ Result<Body> diagnostic_checks(const CommandInput& in) {
     auto policy = diagnostics_policy(core->active_proxy(), settings.limits.diagnostics_timeout);
     if (policy) {
       policy->ca_file = trusted_ca_file(app);
+      policy->ca_stores = trusted_ca_stores(app);
       if (policy->proxy.empty())
         policy->connect_to = settings.connect_to;
     }

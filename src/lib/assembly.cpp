@@ -21,8 +21,11 @@
 namespace zelvik::lib {
 
 void assemble(fw::Application& app, const AssemblyOptions& options) {
-  // Managed state, registered once each in this order; each area fills its own slot.
-  auto core = core::make_core_manager(app, options.core_executable);
+  // Managed state, registered once each in this order; each area fills its own slot. The parsed
+  // CA stores come first because the engine and the Zapret record keep them; every HTTPS request
+  // of the client takes its trust from them.
+  auto ca_stores = std::make_shared<net::CaStores>();
+  auto core = core::make_core_manager(app, options.core_executable, std::nullopt, ca_stores);
   app.manage(core);                                        // 1.
   app.manage(std::make_shared<core::NetworkTransition>()); // 2.
   app.manage(std::make_shared<fw::Flags>());               // 3.
@@ -31,8 +34,8 @@ void assemble(fw::Application& app, const AssemblyOptions& options) {
   core->set_relay_sink(relay->route()); // the engine's route publishes now reach the relay
   app.manage(relay); // 5.
   app.manage(std::make_shared<compact::Compact>()); // 6.
-  app.manage(zapret::make_zapret(app));              // the Zapret package and settings
-  app.manage(std::make_shared<net::CaStores>());     // the probes' CA store, parsed once
+  app.manage(zapret::make_zapret(app, ca_stores)); // the Zapret package and settings
+  app.manage(ca_stores);                           // the CA stores, each bundle parsed once
   // The shell's system pieces and the deep-link plug-in, which takes the process's own arguments
   // at once so that a first start with a link has it as its current link.
   auto shell = options.shell ? options.shell : platform::headless_shell_platform();

@@ -1,6 +1,7 @@
 #include "net/ca_store.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <sys/stat.h>
@@ -26,6 +27,13 @@ DefaultBundle default_bundle() {
     out.folder = folder;
   curl_easy_cleanup(h);
   return out;
+}
+
+// Called for every new TLS context, after libcurl set it up and before the handshake: the context
+// verifies against the given store instead of an empty one.
+CURLcode use_store(CURL*, void* ssl_ctx, void* store) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+  return CURLE_OK;
 }
 
 int certificates_in(X509_STORE* store) {
@@ -69,6 +77,17 @@ std::shared_ptr<const CaStore> CaStore::load(const std::string& ca_file) {
 
 CaStore::~CaStore() {
   X509_STORE_free(store_);
+}
+
+bool CaStore::attach(void* easy) const {
+  CURL* h = static_cast<CURL*>(easy);
+  bool ok = true;
+  auto set = [&](CURLoption o, auto v) { ok = ok && curl_easy_setopt(h, o, v) == CURLE_OK; };
+  set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  set(CURLOPT_SSL_CTX_FUNCTION, &use_store);
+  set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(store_));
+  return ok;
 }
 
 bool CaStores::identify(const std::string& file, Identity& out) {

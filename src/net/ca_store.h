@@ -33,6 +33,12 @@ public:
   // The OpenSSL store; a connection takes its own reference (SSL_CTX_set1_cert_store).
   x509_store_st* store() const { return store_; }
 
+  // Points a libcurl easy handle at this store: libcurl reads no bundle of its own, and every new
+  // TLS context of the handle verifies against the store (libcurl's SSL context hook). False when
+  // libcurl refused an option (the handle must then not be used). The store must outlive the
+  // handle's transfers.
+  bool attach(void* easy) const;
+
 private:
   CaStore(std::string ca_file, x509_store_st* store)
       : ca_file_(std::move(ca_file)), store_(store) {}
@@ -40,9 +46,9 @@ private:
   x509_store_st* store_;
 };
 
-// The stores already parsed, by bundle name: a managed record of the application, so that probe
-// after probe reuses one parse. A bundle file that changed since (another inode, size or time) is
-// parsed again. Thread-safe.
+// The stores already parsed, by bundle name: a managed record of the application, so that request
+// after request reuses one parse. A bundle file that changed since (another inode, size or time)
+// is parsed again, so a store is never used after its file changed. Thread-safe.
 class CaStores {
 public:
   std::shared_ptr<const CaStore> get(const std::string& ca_file);

@@ -60,12 +60,13 @@ bool race(const std::vector<std::string>& endpoints, milliseconds limit, millise
   return s.won;
 }
 
-RequestPolicy base_policy(const CheckSeams& seams) {
+RequestPolicy base_policy(const CheckOptions& options) {
   RequestPolicy p;
   p.https_only = true;
   p.read_body = false;
-  p.ca_file = seams.ca_file;
-  p.connect_to = seams.connect_to;
+  p.ca_file = options.seams.ca_file;
+  p.ca_stores = options.ca_stores;
+  p.connect_to = options.seams.connect_to;
   p.no_proxy = ""; // overrides NO_PROXY from the environment
   return p;
 }
@@ -81,7 +82,7 @@ bool is_204(const std::string& url, RequestPolicy policy, milliseconds budget,
 
 bool proxy_branch(std::uint16_t socks_port, milliseconds limit,
                   const std::vector<std::string>& endpoints, const CheckOptions& o) {
-  RequestPolicy policy = base_policy(o.seams);
+  RequestPolicy policy = base_policy(o);
   policy.proxy = "socks5h://127.0.0.1:" + std::to_string(socks_port);
   return race(endpoints, limit, o.limits.pace,
               [&](const std::string& url, milliseconds budget, const std::atomic<bool>& cancel) {
@@ -164,7 +165,7 @@ TunCheck check_via_tun(std::uint16_t socks_port, milliseconds limit,
                        platform::Resolver& resolver, const CheckOptions& options) {
   TunCheck out;
   std::jthread proxy([&] { out.proxy_ok = proxy_branch(socks_port, limit, endpoints, options); });
-  RequestPolicy direct = base_policy(options.seams);
+  RequestPolicy direct = base_policy(options);
   direct.proxy = "";
   out.tunnel_ok =
       race(endpoints, limit, options.limits.pace,

@@ -8,6 +8,7 @@
 // NOPROXY cleared (an environment NO_PROXY can never turn it into a direct request), the direct
 // check uses no proxy and only addresses chosen here (pinned, never resolved by the client). TLS is
 // always verified: a portal or interceptor answering 204 with another certificate never counts.
+#include "net/ca_store.h"
 #include "platform/ip_address.h"
 #include "platform/resolver.h"
 #include "platform/routes.h"
@@ -30,7 +31,8 @@ struct CheckLimits {
   std::chrono::milliseconds tun_lookup{3000}; // system lookup of the direct check
 };
 
-// Set only by tests: a CA bundle and connection redirects; the program leaves both empty.
+// A CA bundle (the dev host's --ca-file) and connection redirects (tests); the client leaves both
+// empty.
 struct CheckSeams {
   std::string ca_file;
   std::vector<std::string> connect_to;
@@ -39,6 +41,8 @@ struct CheckSeams {
 struct CheckOptions {
   CheckLimits limits;
   CheckSeams seams;
+  // Where the requests take the parsed store of their CA bundle from (RequestPolicy::ca_stores).
+  std::shared_ptr<CaStores> ca_stores;
 };
 
 bool check_via_proxy(std::uint16_t socks_port, std::chrono::milliseconds limit,

@@ -1,5 +1,6 @@
 #include "net/http_client.h"
 
+#include "net/ca_store.h"
 #include "net/tls_reuse.h"
 
 #include <algorithm>
@@ -71,6 +72,18 @@ bool proxy_url_accepted(const std::string& proxy) {
   return known;
 }
 
+// The parsed store a request verifies against in place of libcurl's own parse of `ca_file`: the
+// run's when it was made from that bundle, else the one of the policy's stores (checked against
+// the file as it is now). None for a proxy reached over TLS: its certificate is libcurl's to
+// check with its own proxy bundle, which the context hook must not replace.
+std::shared_ptr<const CaStore> shared_store(const RequestPolicy& p, const TlsReuse* reuse) {
+  if (p.proxy.size() >= 8 && strncasecmp(p.proxy.c_str(), "https://", 8) == 0)
+    return nullptr;
+  if (reuse && reuse->store() && reuse->store()->ca_file() == p.ca_file)
+    return reuse->store();
+  return p.ca_stores ? p.ca_stores->get(p.ca_file) : nullptr;
+}
+
 HttpError error(HttpErrorKind kind, std::string detail) {
   return HttpError{kind, std::move(detail)};
 }
@@ -79,6 +92,7 @@ HttpError error(HttpErrorKind kind, std::string detail) {
 struct Transfer {
   CURL* easy = nullptr;
   Slist headers, resolve, connect_to;
+  std::shared_ptr<const CaStore> store; // the parsed CA store the handle points at, if any
   std::string method, body_to_send;
   const RequestPolicy* policy = nullptr;
   const HttpRequest* request = nullptr;
@@ -191,8 +205,11 @@ Result<void, HttpError> prepare(Transfer& t, const HttpRequest& req, const Reque
     set(CURLOPT_CAINFO, p.ca_file.c_str());
     set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   }
+  t.store = shared_store(p, reuse);
+  if (t.store)
+    ok = ok && t.store->attach(h);
   if (reuse)
-    ok = ok && reuse->attach(h, p.ca_file);
+    ok = ok && reuse->attach_sessions(h);
   if (!p.interface.empty())
     set(CURLOPT_INTERFACE, p.interface.c_str());
   if (t.resolve)
@@ -406,7 +423,9 @@ Result<HttpResponse, HttpError> KeepAliveClient::request(const HttpRequest& requ
       return std::unexpected(ready.error());
     return finish(t, curl_easy_perform(easy.get()));
   }();
-  // The handle points at this call's lists; detach them before it waits in the slot.
+  // The handle points at this call's lists and store; detach them before it waits in the slot.
+  curl_easy_setopt(easy.get(), CURLOPT_SSL_CTX_FUNCTION, nullptr);
+  curl_easy_setopt(easy.get(), CURLOPT_SSL_CTX_DATA, nullptr);
   curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(easy.get(), CURLOPT_RESOLVE, nullptr);
   curl_easy_setopt(easy.get(), CURLOPT_CONNECT_TO, nullptr);

@@ -3,7 +3,7 @@
 // its whole policy: which proxy (or none: system and environment proxy settings are never read
 // implicitly, CURLOPT_NOPROXY is always set), whether redirects are followed (never by libcurl: a
 // 3xx answer is returned with its Location so that callers decide), HTTPS only or not, the
-// time-out, the CA bundle, and host pins.
+// time-out, the CA bundle (and where its parsed store may be taken from), and host pins.
 #include "util/result.h"
 
 #include <atomic>
@@ -22,6 +22,8 @@ namespace zelvik::net {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+class CaStores;
+
 struct HostPin {
   std::string host;
   int port = 443;
@@ -37,6 +39,12 @@ struct RequestPolicy {
   std::optional<std::chrono::milliseconds> connect_timeout;
   // CA bundle file; empty means the system's roots.
   std::string ca_file;
+  // The parsed CA stores (ca_store.h) to take `ca_file`'s store from, so that a connection does
+  // not read and parse the bundle again. The store is asked for at each request and is used only
+  // when it was made from the same bundle as it is now; when none can be had (null here, a bundle
+  // that cannot be parsed) or the proxy itself speaks TLS, libcurl reads the bundle as without
+  // it. The checks are the same either way.
+  std::shared_ptr<CaStores> ca_stores;
   // Host names resolved only to these addresses (a resolver of our own choosing).
   std::vector<HostPin> pins;
   // Connections for "host:port" made to another "host:port" instead, in libcurl's CONNECT_TO form
@@ -103,7 +111,8 @@ class TlsReuse;
 
 // Runs one request to completion on the calling thread. `cancel`, when given and set, aborts it.
 // `reuse`, when given, lends the request the CA store and TLS sessions of its run (tls_reuse.h);
-// it must outlive the call.
+// it must outlive the call. Its store stands in for `policy.ca_stores` when made from the same
+// bundle.
 Result<HttpResponse, HttpError> http_request(const HttpRequest& request,
                                              const RequestPolicy& policy,
                                              const std::atomic<bool>* cancel = nullptr,

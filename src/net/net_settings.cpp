@@ -1,5 +1,7 @@
 #include "net/net_settings.h"
 
+#include "net/ca_store.h"
+
 #include <cstdlib>
 
 namespace zelvik::net {
@@ -26,6 +28,10 @@ NetSettings net_settings(const fw::Application& app) {
 
 std::string trusted_ca_file(const fw::Application& app) {
   return app.paths().ca_file.string();
+}
+
+std::shared_ptr<CaStores> trusted_ca_stores(const fw::Application& app) {
+  return app.try_state<CaStores>();
 }
 
 } // namespace zelvik::net

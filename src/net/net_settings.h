@@ -1,6 +1,7 @@
 #pragma once
 // What the network commands read besides the build-time configuration: the CA bundle to trust
-// (AppPaths::ca_file, set by the dev host's --ca-file), and an optional managed record of test
+// (AppPaths::ca_file, set by the dev host's --ca-file) with the application's parsed stores of it
+// (the CaStores record), and an optional managed record of test
 // settings. The client never registers NetSettings, so it runs with the defaults below; tests and
 // the dev host may register one to reach local servers under the configured names and to shrink
 // the limits.
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,5 +59,7 @@ NetSettings net_settings(const fw::Application& app);
 
 // The CA bundle requests trust: the application's, empty for the system's roots.
 std::string trusted_ca_file(const fw::Application& app);
+// The application's parsed CA stores, for RequestPolicy::ca_stores; null where none is registered.
+std::shared_ptr<CaStores> trusted_ca_stores(const fw::Application& app);
 
 } // namespace zelvik::net

@@ -106,6 +106,7 @@ Result<OJson> download_subscription(std::string_view url,
   RequestPolicy policy;
   policy.https_only = true;
   policy.ca_file = context.ca_file;
+  policy.ca_stores = context.ca_stores;
   policy.max_body = limits.subscription_max_body;
   if (via_core) {
     policy.proxy = "socks5h://127.0.0.1:" + std::to_string(active->port);

@@ -55,6 +55,7 @@ struct SubscriptionContext {
   std::string subscription_host;
   std::string ca_file;
   NetSettings settings;
+  std::shared_ptr<CaStores> ca_stores; // RequestPolicy::ca_stores
 };
 
 // The download itself (blocking). Answers the SubscriptionResponse {status, headers, body, via}

@@ -3,7 +3,6 @@
 #include <array>
 #include <curl/curl.h>
 #include <mutex>
-#include <openssl/ssl.h>
 
 namespace zelvik::net {
 
@@ -18,12 +17,6 @@ struct TlsReuse::Impl {
   }
   static void unlock(CURL*, curl_lock_data data, void* self) {
     static_cast<Impl*>(self)->locks[static_cast<std::size_t>(data)].unlock();
-  }
-  // Called for every new TLS context, after libcurl set it up and before the handshake: the
-  // context verifies against the run's store instead of an empty one.
-  static CURLcode use_store(CURL*, void* ssl_ctx, void* store) {
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
-    return CURLE_OK;
   }
 };
 
@@ -49,20 +42,13 @@ TlsReuse::~TlsReuse() {
     curl_share_cleanup(impl_->share);
 }
 
-bool TlsReuse::attach(void* easy, const std::string& ca_file) const {
-  CURL* h = static_cast<CURL*>(easy);
-  bool ok = true;
-  auto set = [&](CURLoption o, auto v) { ok = ok && curl_easy_setopt(h, o, v) == CURLE_OK; };
-  if (impl_->share)
-    set(CURLOPT_SHARE, impl_->share);
-  if (impl_->store && impl_->store->ca_file() == ca_file) {
-    // libcurl loads no bundle of its own; the store is set on each new context instead.
-    set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-    set(CURLOPT_SSL_CTX_FUNCTION, &Impl::use_store);
-    set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(impl_->store->store()));
-  }
-  return ok;
+const std::shared_ptr<const CaStore>& TlsReuse::store() const {
+  return impl_->store;
+}
+
+bool TlsReuse::attach_sessions(void* easy) const {
+  return !impl_->share ||
+         curl_easy_setopt(static_cast<CURL*>(easy), CURLOPT_SHARE, impl_->share) == CURLE_OK;
 }
 
 } // namespace zelvik::net

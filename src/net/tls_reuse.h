@@ -24,10 +24,12 @@ public:
   TlsReuse(const TlsReuse&) = delete;
   TlsReuse& operator=(const TlsReuse&) = delete;
 
-  // Points a libcurl easy handle at the run's sessions and, when the request trusts the bundle the
-  // store was made from, at that store. False when libcurl refused an option (the handle must then
-  // not be used). The handle must be cleaned up before the run ends.
-  bool attach(void* easy, const std::string& ca_file) const;
+  // The run's store (null when the bundle could not be parsed). The HTTP client uses it for a
+  // request that trusts the bundle it was made from (http_client.cpp).
+  const std::shared_ptr<const CaStore>& store() const;
+  // Points a libcurl easy handle at the run's sessions. False when libcurl refused (the handle
+  // must then not be used). The handle must be cleaned up before the run ends.
+  bool attach_sessions(void* easy) const;
 
 private:
   struct Impl;

@@ -98,6 +98,7 @@ fw::Task<PresenceOutcome> report(fw::Application* app, std::shared_ptr<core::Cor
   PresenceTarget target;
   target.url = "https://" + app->config().presence_host + std::string(kPresencePath);
   target.ca_file = net::trusted_ca_file(*app);
+  target.ca_stores = net::trusted_ca_stores(*app);
   target.connect_to = settings.connect_to;
   if (settings.system_proxy)
     target.system = settings.system_proxy();

@@ -51,6 +51,7 @@ PresenceOutcome send_presence(const PresenceWay& way, const std::string& body,
   policy.https_only = true; // and libcurl never follows a redirect: a 3xx is a failed report
   policy.timeout = target.timeout;
   policy.ca_file = target.ca_file;
+  policy.ca_stores = target.ca_stores;
   policy.read_body = false;
   switch (way.kind) {
   case PresenceWay::Kind::Skip:

@@ -51,6 +51,7 @@ std::string session_id(const std::array<std::uint8_t, 16>& bytes);
 struct PresenceTarget {
   std::string url; // https://<host>/api/client-presence
   std::string ca_file;
+  std::shared_ptr<net::CaStores> ca_stores; // net::RequestPolicy::ca_stores
   std::vector<std::string> connect_to;  // direct requests only (tests)
   net::SystemProxy system;              // the system's proxy for the direct way
   std::chrono::milliseconds timeout{6000};

@@ -42,6 +42,7 @@ std::shared_ptr<UpdaterBackend> make_service_updater(const fw::Application& app)
   source.policy.proxy = proxy.proxy;
   source.policy.no_proxy = proxy.no_proxy;
   source.policy.ca_file = net::trusted_ca_file(app);
+  source.policy.ca_stores = net::trusted_ca_stores(app);
   source.policy.connect_to = settings.connect_to;
   source.policy.connect_timeout = std::chrono::seconds(10);
   return std::make_shared<ServiceUpdater>(std::move(source), app.paths().executable, app.args);

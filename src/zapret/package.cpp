@@ -42,6 +42,7 @@ Result<std::string> download_package(const PackageSpec& spec, const DownloadPoli
     p.https_only = true; // the URL and every redirect target
     p.timeout = left;
     p.ca_file = policy.ca_file;
+    p.ca_stores = policy.ca_stores;
     p.connect_to = policy.connect_to;
     p.max_body = spec.size;
     net::HttpRequest get;

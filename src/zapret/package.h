@@ -2,6 +2,7 @@
 // The Zapret package: one fixed release archive, obtained once per process run (from a stored copy
 // in the cache folder when one is there and verifies, else over HTTPS), checked by exact size and
 // SHA-256 before anything uses it, and kept in memory. Nothing here writes the stored copy.
+#include "net/ca_store.h"
 #include "util/result.h"
 
 #include <chrono>
@@ -39,6 +40,7 @@ struct DownloadPolicy {
   std::chrono::milliseconds total{14000};    // the whole exchange, redirects included
   int max_redirects = 10;
   std::vector<std::string> connect_to{}; // tests and the dev host: RequestPolicy::connect_to
+  std::shared_ptr<net::CaStores> ca_stores{}; // RequestPolicy::ca_stores
 };
 
 // GET over HTTPS only (redirect targets too), the body refused as soon as it would pass the

@@ -33,12 +33,13 @@ StartSeams start_seams(const ZapretEnvironment& env, const core::CoreManager& ma
     return launch_profile(folder, profile, launch);
   };
   // Checks straight to the services: no proxy of any kind, no redirects, HTTPS only.
-  seams.score = [hosts = env.hosts, ca = env.ca_file,
+  seams.score = [hosts = env.hosts, ca = env.ca_file, stores = env.ca_stores,
                  to = env.check_connect_to](std::chrono::milliseconds per_request) {
     net::RequestPolicy p;
     p.https_only = true;
     p.timeout = per_request;
     p.ca_file = ca;
+    p.ca_stores = stores;
     p.connect_to = to;
     return net::service_score(net::check_services(hosts, p));
   };
@@ -130,12 +131,14 @@ Result<core::CoreStatus, core::CommandError> run_zapret_start(Zapret& zapret,
                       start_seams(env, manager));
 }
 
-std::shared_ptr<Zapret> make_zapret(fw::Application& app) {
+std::shared_ptr<Zapret> make_zapret(fw::Application& app,
+                                    std::shared_ptr<net::CaStores> ca_stores) {
   const auto& config = app.config();
   const auto& paths = app.paths();
   ZapretEnvironment env;
   env.package = {config.zapret_url, config.zapret_size, config.zapret_sha256};
   env.download.ca_file = paths.ca_file.string();
+  env.download.ca_stores = ca_stores;
   // The dev host's local servers under the configured names, for the download and the checks.
   const auto net = net::net_settings(app);
   env.download.connect_to = net.connect_to;
@@ -147,6 +150,7 @@ std::shared_ptr<Zapret> make_zapret(fw::Application& app) {
   env.media_domain = config.zapret_media_domain;
   env.hosts = config.services;
   env.ca_file = paths.ca_file.string();
+  env.ca_stores = std::move(ca_stores);
   return std::make_shared<Zapret>(std::move(env));
 }
 

@@ -33,6 +33,7 @@ struct ZapretEnvironment {
   std::string media_domain;
   fw::ServiceHosts hosts; // the service checks of the automatic selection
   std::string ca_file;    // empty: the system's roots
+  std::shared_ptr<net::CaStores> ca_stores; // its parsed stores, for the checks and the download
   std::vector<std::string> check_connect_to; // tests and the dev host: the checks' connect_to
   // Time bounds; tests shrink them.
   std::chrono::milliseconds settle{650};
@@ -54,8 +55,10 @@ private:
 };
 
 // The record of this process: the build settings' package and service hosts, the system's folders
-// and process list.
-std::shared_ptr<Zapret> make_zapret(fw::Application& app);
+// and process list; the download and the checks trust the application's CA bundle, taken from
+// `ca_stores` (may be null).
+std::shared_ptr<Zapret> make_zapret(fw::Application& app,
+                                    std::shared_ptr<net::CaStores> ca_stores = nullptr);
 
 // Whether a process of one of the engines' names runs (any letter case). A snapshot that cannot
 // be taken counts as none.

@@ -87,6 +87,20 @@ TEST_F(CoreStartTest, StartsChecksAndStopsInProxyMode) {
   EXPECT_TRUE(test::process_gone(*pid));
 }
 
+// The check of every start trusts the bundle through the engine's CA stores: parsed for the first
+// start only.
+TEST_F(CoreStartTest, ChecksTakeTheBundleFromTheEngineStores) {
+  auto stores = std::make_shared<net::CaStores>();
+  make([&](CoreEnvironment& env) { env.ca_stores = stores; });
+  for (int i = 0; i < 2; ++i) {
+    auto status = start_core(*manager, request());
+    ASSERT_TRUE(status) << i << " " << status.error().code;
+  }
+  EXPECT_GE(rig.upstream.requests().size(), 2u);
+  EXPECT_EQ(stores->loads(), 1u);
+  manager->stop();
+}
+
 TEST_F(CoreStartTest, SkipCheckAnswersUnchecked) {
   auto req = request();
   req.skip_check = true;

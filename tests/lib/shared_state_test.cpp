@@ -3,7 +3,9 @@
 #include "core/network_transition.h"
 #include "framework/app_flags.h"
 #include "core/core_manager.h"
+#include "net/ca_store.h"
 #include "telegram/relay.h"
+#include "zapret/zapret_commands.h"
 
 #include "presence/presence.h"
 #include <gtest/gtest.h>
@@ -61,6 +63,12 @@ TEST(Assembly, RegistersTheShellRecordsInTheirPlaces) {
       "CoreManager", "NetworkTransition", "Flags",         "Presence",      "Relay",
       "Compact",     "Zapret",            "CaStores",      "ShellPlatform", "DeepLinkPlugin"};
   EXPECT_EQ(app.managed_names(), expected);
+  // The engine's check and the Zapret download trust the bundle through the registered stores.
+  const auto ca_stores = app.try_state<net::CaStores>();
+  ASSERT_NE(ca_stores, nullptr);
+  EXPECT_EQ(app.state<core::CoreManager>().environment().ca_stores, ca_stores);
+  EXPECT_EQ(app.state<zapret::Zapret>().environment().download.ca_stores, ca_stores);
+  EXPECT_EQ(app.state<zapret::Zapret>().environment().ca_stores, ca_stores);
   // The engine's route publishes reach the relay.
   auto relay = app.try_state<telegram::Relay>();
   ASSERT_NE(relay, nullptr);

@@ -109,6 +109,29 @@ TEST(CheckViaProxy, UntrustedCertificateNeverCounts) {
                                {"https://static.probe.test/generate_204"}, options()));
 }
 
+// With the application's stores the checks' requests take the parsed bundle instead of parsing it
+// each, and trust exactly what it trusts.
+TEST(CheckViaProxy, RequestsTakeTheParsedBundleFromTheStores) {
+  test::ScriptedHttpServer trusted;
+  trusted.on("/generate_204", {204, {}, "", {}});
+  test::TestCa other;
+  test::ScriptedHttpServer stranger(&other);
+  stranger.on("/generate_204", {204, {}, "", {}});
+  test::Socks5Server socks;
+  socks.routes().map("static.probe.test", 443, trusted.port());
+  socks.routes().map("portal.probe.test", 443, stranger.port());
+  auto o = options();
+  o.ca_stores = std::make_shared<CaStores>();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(check_via_proxy(socks.port(), milliseconds(15000),
+                                {"https://static.probe.test/generate_204"}, o));
+  EXPECT_EQ(o.ca_stores->loads(), 1u);
+  EXPECT_FALSE(check_via_proxy(socks.port(), milliseconds(600),
+                               {"https://portal.probe.test/generate_204"}, o));
+  EXPECT_GE(stranger.connections(), 1u); // reached, and refused for its certificate
+  EXPECT_EQ(o.ca_stores->loads(), 1u);
+}
+
 TEST(SelectTunAddresses, Table) {
   fakes::ScriptedRoutes routes;
   routes.routes = {{"10.0.0.1", 42}, {"10.0.0.2", 1}, {"10.0.0.3", 42}, {"10.0.0.9", 42}};

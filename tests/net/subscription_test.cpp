@@ -1,3 +1,4 @@
+#include "net/ca_store.h"
 #include "net/subscription.h"
 #include "support/proxy_servers.h"
 #include "support/scripted_http_server.h"
@@ -108,6 +109,7 @@ struct SubscriptionServers : ::testing::Test {
     socks.routes().map(kHost, 443, server.port());
     context.subscription_host = kHost;
     context.ca_file = TestCa::shared().ca_file();
+    context.ca_stores = std::make_shared<CaStores>(); // as the command passes the application's
     context.settings.connect_to = {std::string(kHost) +
                                    ":443:127.0.0.1:" + std::to_string(server.port())};
     context.settings.system_proxy = [] { return SystemProxy{}; };
@@ -138,6 +140,7 @@ TEST_F(SubscriptionServers, DirectAndThroughTheCore) {
     EXPECT_EQ((*via_core)["via"], "core");
     EXPECT_EQ((*via_core)["body"], "vless://a");
   }
+  EXPECT_EQ(context.ca_stores->loads(), 1u); // the bundle parsed once, direct and through the core
   // The proxy was asked for the name, so it resolved it (socks5h).
   EXPECT_EQ(socks.targets(),
             (std::vector<std::string>{"sub.zelvik.test:443", "sub.zelvik.test:443"}));

@@ -72,7 +72,8 @@ TEST(CaStores, ProbesStartingTogetherShareOneParse) {
   EXPECT_EQ(stores.loads(), 1u);
 }
 
-// With a run's store the checks answer exactly as when libcurl reads the bundle itself.
+// With a run's store, or one from the policy's stores, the checks answer exactly as when libcurl
+// reads the bundle itself.
 TEST(TlsReuse, CertificateChecksStayAsStrict) {
   ScriptedHttpServer server;
   server.on("/ok", Reply{204});
@@ -98,10 +99,18 @@ TEST(TlsReuse, CertificateChecksStayAsStrict) {
     const auto plain = http_request(get(c.url), policy);
     const TlsReuse run(CaStore::load(c.trusted));
     const auto shared = http_request(get(c.url), policy, nullptr, &run);
+    auto with_stores = policy;
+    with_stores.ca_stores = std::make_shared<CaStores>();
+    const auto from_stores = http_request(get(c.url), with_stores);
     EXPECT_EQ(plain.has_value(), c.passes) << c.name;
     EXPECT_EQ(shared.has_value(), c.passes) << c.name;
+    EXPECT_EQ(from_stores.has_value(), c.passes) << c.name;
+    EXPECT_EQ(with_stores.ca_stores->loads(), 1u) << c.name;
     if (!c.passes && !shared) {
       EXPECT_EQ(shared.error().kind, HttpErrorKind::Tls) << c.name;
+    }
+    if (!c.passes && !from_stores) {
+      EXPECT_EQ(from_stores.error().kind, HttpErrorKind::Tls) << c.name;
     }
   }
   // A store made from another bundle than the request trusts is not used: the request reads its
@@ -112,6 +121,51 @@ TEST(TlsReuse, CertificateChecksStayAsStrict) {
   const TlsReuse trusting(CaStore::load(TestCa::shared().ca_file()));
   EXPECT_FALSE(http_request(get("https://static.probe.test/ok"), via(socks, stranger.ca_file()),
                             nullptr, &trusting));
+}
+
+// A policy that names the application's stores: its requests verify against the store parsed
+// from the bundle as it is now. A store is never used once its file changed, and a bundle that
+// gives no store fails the request as libcurl always failed it.
+TEST(PolicyStores, RequestsTrustTheBundleAsItIsNow) {
+  ScriptedHttpServer server; // certificate issued by the shared test CA
+  server.on("/ok", Reply{204});
+  test::TempDir dir;
+  const TestCa stranger;
+  const auto bundle = (dir / "ca.pem").string();
+  auto replace_bundle = [&](const std::string& with) { // a new file moved over the old one
+    fs::copy_file(with, dir / "next.pem", fs::copy_options::overwrite_existing);
+    fs::rename(dir / "next.pem", bundle);
+  };
+  replace_bundle(TestCa::shared().ca_file());
+  RequestPolicy policy;
+  policy.ca_file = bundle;
+  policy.read_body = false;
+  policy.ca_stores = std::make_shared<CaStores>();
+  const auto url = server.origin() + "/ok";
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(http_request(get(url), policy)) << i;
+  EXPECT_EQ(policy.ca_stores->loads(), 1u); // parsed for the first request only
+  replace_bundle(stranger.ca_file());
+  const auto refused = http_request(get(url), policy);
+  ASSERT_FALSE(refused); // the store of the old bundle would have let it through
+  EXPECT_EQ(refused.error().kind, HttpErrorKind::Tls);
+  EXPECT_EQ(policy.ca_stores->loads(), 2u);
+  replace_bundle(TestCa::shared().ca_file());
+  EXPECT_TRUE(http_request(get(url), policy));
+  EXPECT_EQ(policy.ca_stores->loads(), 3u);
+  // No store to be had: the same failure as without the stores.
+  for (const auto& unusable : {(dir / "missing.pem").string(), (dir / "empty.pem").string()}) {
+    test::write_file(dir / "empty.pem", "no certificates here\n");
+    policy.ca_file = unusable;
+    const auto with_stores = http_request(get(url), policy);
+    auto plain_policy = policy;
+    plain_policy.ca_stores = nullptr;
+    const auto plain = http_request(get(url), plain_policy);
+    ASSERT_FALSE(with_stores) << unusable;
+    ASSERT_FALSE(plain) << unusable;
+    EXPECT_EQ(with_stores.error().kind, plain.error().kind) << unusable;
+    EXPECT_EQ(with_stores.error().detail, plain.error().detail) << unusable;
+  }
 }
 
 TEST(TlsReuse, ARunResumesItsSessionsAndStillOpensEveryConnection) {

@@ -1,5 +1,6 @@
 // The way a report may leave, its body, and the POST against a local HTTPS server (204 only is
 // accepted; no redirect and no plain HTTP).
+#include "net/ca_store.h"
 #include "presence/presence_report.h"
 #include "support/scripted_http_server.h"
 #include "support/test_ca.h"
@@ -79,6 +80,7 @@ TEST(PresenceReport, OnlyA204OverHttpsIsAccepted) {
             test::Reply(307, {{"Location", server.origin() + "/ok/api/client-presence"}}));
   PresenceTarget target;
   target.ca_file = test::TestCa::shared().ca_file();
+  target.ca_stores = std::make_shared<net::CaStores>();
   auto send = [&](const std::string& url) {
     target.url = url;
     return send_presence(kDirect, R"({"a":1})", target, nullptr);
@@ -88,6 +90,7 @@ TEST(PresenceReport, OnlyA204OverHttpsIsAccepted) {
   EXPECT_EQ(send(server.origin() + "/moved/api/client-presence"), PresenceOutcome::Failed);
   const auto seen = server.requests();
   ASSERT_EQ(seen.size(), 3u); // the redirect was not followed
+  EXPECT_EQ(target.ca_stores->loads(), 1u); // the bundle parsed once for the three
   EXPECT_EQ(seen[0].method, "POST");
   EXPECT_EQ(seen[0].header("Content-Type"), "application/json");
   EXPECT_EQ(seen[0].body, R"({"a":1})");

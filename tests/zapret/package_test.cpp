@@ -74,6 +74,16 @@ TEST_F(Download, ConnectToLeadsTheConfiguredAddressToALocalServer) {
   EXPECT_EQ(*r, package());
 }
 
+TEST_F(Download, TakesTheParsedBundleFromTheStores) {
+  server.on("/zapret.tar.gz", test::reply(200, package()));
+  policy.ca_stores = std::make_shared<net::CaStores>();
+  for (int i = 0; i < 2; ++i) {
+    auto r = download_package(spec, policy);
+    ASSERT_TRUE(r) << r.error();
+  }
+  EXPECT_EQ(policy.ca_stores->loads(), 1u);
+}
+
 TEST_F(Download, FollowsHttpsRedirects) {
   server.on("/a", test::reply(302, "", {{"Location", "/zapret.tar.gz"}}));
   server.on("/zapret.tar.gz", test::reply(200, package()));
