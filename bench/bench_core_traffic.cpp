@@ -1,4 +1,4 @@
-// Cost of one core_traffic reading: the metrics GET through the one keep-alive client, parsing and
+// Cost of one core_traffic reading: the metrics GET through the metrics client, parsing and
 // summing, against a local metrics endpoint with a realistic document.
 #include "net/traffic.h"
 #include "support/scripted_http_server.h"
@@ -19,13 +19,13 @@ int main() {
   server.on("/debug/vars", test::Reply{200, {}, doc.dump()});
   const net::ActiveProxy core{static_cast<std::uint16_t>(server.port() - 5),
                                net::ActiveProxy::Kind::Proxy};
-  auto& client = net::metrics_client(net::NetLimits{});
+  net::MetricsClient client(net::NetLimits{});
   constexpr int calls = 1000;
   std::vector<double> us;
   int answered = 0;
   for (int i = 0; i < calls; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    answered += net::read_core_traffic(core, client).has_value();
+    answered += client.read(core).has_value();
     us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                      .count());
   }

@@ -101,13 +101,13 @@ Result<Body> probe_tcp_command(const CommandInput& in) {
 
 Result<Body> core_traffic(const CommandInput& in) {
   ZV_TRY(auto core, in.state<CoreManager>("core"));
+  auto client = in.app.try_state<MetricsClient>();
   auto& app = in.app;
-  return async_body([&app, core]() -> fw::Task<Answer> {
+  return async_body([&app, core, client]() -> fw::Task<Answer> {
     const auto active = core->active_proxy();
-    if (!active)
-      co_return ok(nullptr);
-    auto& client = metrics_client(net_settings(app).limits);
-    auto job = [&] { return read_core_traffic(active, client); };
+    if (!active || !client)
+      co_return ok(nullptr); // no core, or no metrics client: nothing to read
+    auto job = [&] { return client->read(active); };
     auto traffic = co_await app.runtime().run_blocking(job);
     co_return ok(to_json(traffic));
   });

@@ -8,6 +8,8 @@
 #include "core/network_transition.h"
 #include "framework/app_flags.h"
 #include "net/ca_store.h"
+#include "net/net_settings.h"
+#include "net/traffic.h"
 #include "platform/services.h"
 #include "platform/shell_platform.h"
 #include "presence/presence.h"
@@ -36,6 +38,7 @@ void assemble(fw::Application& app, const AssemblyOptions& options) {
   app.manage(std::make_shared<compact::Compact>()); // 6.
   app.manage(zapret::make_zapret(app, ca_stores)); // the Zapret package and settings
   app.manage(ca_stores);                           // the CA stores, each bundle parsed once
+  app.manage(std::make_shared<net::MetricsClient>(net::net_settings(app).limits)); // core_traffic
   // The shell's system pieces and the deep-link plug-in, which takes the process's own arguments
   // at once so that a first start with a link has it as its current link.
   auto shell = options.shell ? options.shell : platform::headless_shell_platform();

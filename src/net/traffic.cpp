@@ -42,15 +42,12 @@ std::optional<std::uint16_t> metrics_port(std::uint16_t socks_port) {
   return static_cast<std::uint16_t>(socks_port + 5);
 }
 
-KeepAliveClient& metrics_client(const NetLimits& limits) {
-  static KeepAliveClient client([&] {
-    RequestPolicy p;
-    p.https_only = false;
-    p.timeout = limits.metrics_timeout;
-    p.max_body = limits.metrics_max_body;
-    return p;
-  }());
-  return client;
+RequestPolicy metrics_policy(const NetLimits& limits) {
+  RequestPolicy p;
+  p.https_only = false;
+  p.timeout = limits.metrics_timeout;
+  p.max_body = limits.metrics_max_body;
+  return p;
 }
 
 std::optional<Traffic> read_core_traffic(std::optional<ActiveProxy> active,
@@ -69,6 +66,11 @@ std::optional<Traffic> read_core_traffic(std::optional<ActiveProxy> active,
   if (document.is_discarded())
     return std::nullopt;
   return sum_outbound_traffic(document);
+}
+
+std::optional<Traffic> MetricsClient::read(std::optional<ActiveProxy> active) {
+  std::lock_guard lock(m_);
+  return read_core_traffic(active, client_);
 }
 
 OJson to_json(const std::optional<Traffic>& t) {

@@ -1,7 +1,7 @@
 #pragma once
 // Traffic counters behind `core_traffic`: the running core's metrics endpoint
-// (http://127.0.0.1:<SOCKS + 5>/debug/vars) read through one process-wide client, and the sums of
-// its per-outbound counters without "direct", "block" and "dns-out".
+// (http://127.0.0.1:<SOCKS + 5>/debug/vars) read through the application's one metrics client,
+// and the sums of its per-outbound counters without "direct", "block" and "dns-out".
 #include "net/active_proxy.h"
 #include "framework/json.h"
 #include "net/http_client.h"
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -26,14 +27,29 @@ std::optional<Traffic> sum_outbound_traffic(const Json& document);
 // The metrics port for a SOCKS port, defined up to SOCKS 65530.
 std::optional<std::uint16_t> metrics_port(std::uint16_t socks_port);
 
-// The one metrics client of the process: no proxy, no redirects, plain HTTP, the metrics time-out,
-// at most one idle connection, and a body cap (a metrics document is a few KB; a larger answer on
-// that loopback port is not the core's). Created on first use, exactly once.
-KeepAliveClient& metrics_client(const NetLimits& limits);
+// The policy of the metrics client: no proxy, no redirects, plain HTTP, the metrics time-out, and
+// a body cap (a metrics document is a few KB; a larger answer on that loopback port is not the
+// core's).
+RequestPolicy metrics_policy(const NetLimits& limits);
 
 // One reading through `client`; nothing on any failure.
 std::optional<Traffic> read_core_traffic(std::optional<ActiveProxy> active,
                                          KeepAliveClient& client);
+
+// The application's metrics client, a managed record made at assembly with the limits in force
+// then, and kept for the application's life. Its readings run one at a time (the page polls about
+// once a second, each reading is bounded by the metrics time-out), so the one connection it keeps
+// serves every `core_traffic`, however many overlap. Thread-safe.
+class MetricsClient {
+public:
+  explicit MetricsClient(const NetLimits& limits) : client_(metrics_policy(limits)) {}
+
+  std::optional<Traffic> read(std::optional<ActiveProxy> active);
+
+private:
+  std::mutex m_;
+  KeepAliveClient client_;
+};
 
 OJson to_json(const std::optional<Traffic>& t);
 

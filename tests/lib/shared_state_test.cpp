@@ -61,7 +61,8 @@ TEST(Assembly, RegistersTheShellRecordsInTheirPlaces) {
   // the shell's system pieces and plug-ins.
   const std::vector<std::string> expected = {
       "CoreManager", "NetworkTransition", "Flags",         "Presence",      "Relay",
-      "Compact",     "Zapret",            "CaStores",      "ShellPlatform", "DeepLinkPlugin"};
+      "Compact",     "Zapret",            "CaStores",      "MetricsClient", "ShellPlatform",
+      "DeepLinkPlugin"};
   EXPECT_EQ(app.managed_names(), expected);
   // The engine's check and the Zapret download trust the bundle through the registered stores.
   const auto ca_stores = app.try_state<net::CaStores>();

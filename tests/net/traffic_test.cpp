@@ -1,6 +1,7 @@
 #include "net/traffic.h"
 #include "support/scripted_http_server.h"
 
+#include <future>
 #include <gtest/gtest.h>
 
 namespace zelvik::net {
@@ -87,6 +88,30 @@ TEST_F(MetricsServer, OneConnectionForManyReadings) {
   EXPECT_EQ(server.connections(), 1u);
   EXPECT_EQ(to_json(Traffic{1, 2}).dump(), R"({"up":1,"down":2})");
   EXPECT_EQ(to_json(std::nullopt).dump(), "null");
+}
+
+// The application's metrics client: readings that overlap (core_traffic calls on the blocking
+// pool) take turns on its one connection, and each client keeps the limits it was made with.
+TEST_F(MetricsServer, TheApplicationClientServesOverlappingReadingsOnOneConnection) {
+  const std::string doc = R"({"stats":{"outbound":{"proxy":{"uplink":3,"downlink":4}}}})";
+  server.on("/debug/vars", Reply{200, {}, doc});
+  MetricsClient client(NetLimits{});
+  std::vector<std::future<int>> pollers;
+  for (int i = 0; i < 8; ++i)
+    pollers.push_back(std::async(std::launch::async, [&] {
+      int right = 0;
+      for (int j = 0; j < 10; ++j)
+        right += client.read(core()) == Traffic{3, 4};
+      return right;
+    }));
+  for (auto& p : pollers)
+    EXPECT_EQ(p.get(), 10);
+  EXPECT_EQ(server.connections(), 1u);
+  NetLimits small;
+  small.metrics_max_body = doc.size() - 1;
+  MetricsClient capped(small);
+  EXPECT_FALSE(capped.read(core()));
+  EXPECT_EQ(client.read(core()), (Traffic{3, 4}));
 }
 
 } // namespace
