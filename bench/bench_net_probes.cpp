@@ -83,17 +83,6 @@ std::optional<core::Millis> probe_each_request_alone(std::uint16_t port,
   return std::nullopt;
 }
 
-// A bundle as large as a user's machine trusts: the system's roots, then the test CA.
-std::string system_sized_bundle(const fs::path& dir) {
-  const fs::path out = dir / "system-and-test-ca.pem";
-  std::ofstream file(out, std::ios::binary);
-  std::ifstream roots("/etc/ssl/certs/ca-certificates.crt", std::ios::binary);
-  file << roots.rdbuf() << "\n";
-  std::ifstream test_ca(test::TestCa::shared().ca_file(), std::ios::binary);
-  file << test_ca.rdbuf();
-  return out.string();
-}
-
 // Where the overhead goes: HTTPS requests with D = 0, each beside a bare libcurl GET of the same
 // URL in alternating runs: direct through net::http_request, and a probe through a local SOCKS5
 // server, as it is now (the CA store parsed once, sessions shared within the probe) and as it
@@ -122,7 +111,7 @@ void overhead(const fs::path& dir) {
   print_pair("direct, net::http_request:", direct, direct_plain);
   for (const auto& [label, bundle] :
        {std::pair<std::string, std::string>{"test CA", test::TestCa::shared().ca_file()},
-        {"system roots + test CA", system_sized_bundle(dir)}}) {
+        {"system roots + test CA", test::write_system_sized_bundle(test::TestCa::shared(), dir)}}) {
     const core::ProbeOptions options{5000ms, bundle, std::make_shared<net::CaStores>()};
     std::vector<long long> now, before, plain;
     for (int i = 0; i < 50; ++i) {
@@ -155,7 +144,7 @@ void run_of_requests(const fs::path& dir) {
               "request over 15 alternating runs\n");
   for (const auto& [label, bundle] :
        {std::pair<std::string, std::string>{"test CA", test::TestCa::shared().ca_file()},
-        {"system roots + test CA", system_sized_bundle(dir)}}) {
+        {"system roots + test CA", test::write_system_sized_bundle(test::TestCa::shared(), dir)}}) {
     net::RequestPolicy policy;
     policy.proxy = socks_proxy;
     policy.https_only = false;
@@ -218,7 +207,7 @@ void accuracy(const fs::path& dir) {
   };
   for (const auto& [label, bundle] :
        {std::pair<std::string, std::string>{"test CA", test::TestCa::shared().ca_file()},
-        {"system roots + test CA", system_sized_bundle(dir)}}) {
+        {"system roots + test CA", test::write_system_sized_bundle(test::TestCa::shared(), dir)}}) {
     const core::ProbeOptions options{5000ms, bundle, std::make_shared<net::CaStores>()};
     for (int d : {20, 50, 200}) {
       server.on("/generate_204", test::Reply{204, {}, "", std::chrono::milliseconds(d)});

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -102,6 +103,16 @@ TestCa::TestCa(const std::vector<std::string>& extra_dns_names, bool expired) {
 TestCa::~TestCa() {
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
+}
+
+std::string write_system_sized_bundle(const TestCa& ca, const std::filesystem::path& dir) {
+  const auto out = dir / "system-and-test-ca.pem";
+  std::ofstream file(out, std::ios::binary);
+  std::ifstream roots("/etc/ssl/certs/ca-certificates.crt", std::ios::binary);
+  file << roots.rdbuf() << "\n";
+  std::ifstream test_ca(ca.ca_file(), std::ios::binary);
+  file << test_ca.rdbuf();
+  return out.string();
 }
 
 const std::vector<std::string>& test_host_names() {

@@ -29,6 +29,10 @@ private:
   std::filesystem::path dir_;
 };
 
+// A bundle as large as a user's machine trusts, written to `dir`: the system's roots, then the CA
+// certificate of `ca`. Its path.
+std::string write_system_sized_bundle(const TestCa& ca, const std::filesystem::path& dir);
+
 // Host names under which the shared CA's server certificate is valid (besides the loopback ones).
 const std::vector<std::string>& test_host_names();
 
