@@ -44,7 +44,8 @@ struct Way {
 // then core_stop. False when the start failed.
 bool measure(Way& way, const std::string& config, std::uint16_t port) {
   auto t = Clock::now();
-  auto status = core::start_core(*way.manager, {config, port, core::StartMode::Proxy, false, false});
+  auto status =
+      core::start_core(*way.manager, {config, port, core::StartMode::Proxy, false, false});
   way.start.push_back(ms_since(t));
   if (!status)
     return false;

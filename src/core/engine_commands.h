@@ -17,10 +17,10 @@ void register_engine_commands(fw::CommandTable& table);
 // replaces the core found beside the executable (dev hosts only); `dev_assets` is the development
 // tree's rule-file folder (dev hosts only). The connectivity check takes the application's CA
 // bundle from `ca_stores` (may be null).
-std::shared_ptr<CoreManager> make_core_manager(fw::Application& app,
-                                               std::optional<fs::path> core_executable = std::nullopt,
-                                               std::optional<fs::path> dev_assets = std::nullopt,
-                                               std::shared_ptr<net::CaStores> ca_stores = nullptr);
+std::shared_ptr<CoreManager>
+make_core_manager(fw::Application& app, std::optional<fs::path> core_executable = std::nullopt,
+                  std::optional<fs::path> dev_assets = std::nullopt,
+                  std::shared_ptr<net::CaStores> ca_stores = nullptr);
 
 // The TunSupport record: {"supported":true,"ready":<elevated>,"action":"none"|"relaunch_admin"}.
 OJson tun_support(bool elevated);

@@ -2,11 +2,11 @@
 
 #include "compact/compact_mode.h"
 #include "core/engine_commands.h"
+#include "core/network_transition.h"
+#include "framework/app_flags.h"
 #include "lib/command_table.h"
 #include "lib/deep_links.h"
 #include "lib/desktop_plugins.h"
-#include "core/network_transition.h"
-#include "framework/app_flags.h"
 #include "net/ca_store.h"
 #include "net/net_settings.h"
 #include "net/traffic.h"
@@ -36,8 +36,8 @@ void assemble(fw::Application& app, const AssemblyOptions& options) {
   core->set_relay_sink(relay->route()); // the engine's route publishes now reach the relay
   app.manage(relay); // 5.
   app.manage(std::make_shared<compact::Compact>()); // 6.
-  app.manage(zapret::make_zapret(app, ca_stores)); // the Zapret package and settings
-  app.manage(ca_stores);                           // the CA stores, each bundle parsed once
+  app.manage(zapret::make_zapret(app, ca_stores));  // the Zapret package and settings
+  app.manage(ca_stores);                            // the CA stores, each bundle parsed once
   app.manage(std::make_shared<net::MetricsClient>(net::net_settings(app).limits)); // core_traffic
   // The shell's system pieces and the deep-link plug-in, which takes the process's own arguments
   // at once so that a first start with a link has it as its current link.

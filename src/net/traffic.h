@@ -2,8 +2,8 @@
 // Traffic counters behind `core_traffic`: the running core's metrics endpoint
 // (http://127.0.0.1:<SOCKS + 5>/debug/vars) read through the application's one metrics client,
 // and the sums of its per-outbound counters without "direct", "block" and "dns-out".
-#include "net/active_proxy.h"
 #include "framework/json.h"
+#include "net/active_proxy.h"
 #include "net/http_client.h"
 #include "net/net_settings.h"
 

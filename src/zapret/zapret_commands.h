@@ -33,7 +33,7 @@ struct ZapretEnvironment {
   std::string media_domain;
   fw::ServiceHosts hosts; // the service checks of the automatic selection
   std::string ca_file;    // empty: the system's roots
-  std::shared_ptr<net::CaStores> ca_stores; // its parsed stores, for the checks and the download
+  std::shared_ptr<net::CaStores> ca_stores;  // its parsed stores, for the checks and the download
   std::vector<std::string> check_connect_to; // tests and the dev host: the checks' connect_to
   // Time bounds; tests shrink them.
   std::chrono::milliseconds settle{650};

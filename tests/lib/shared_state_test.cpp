@@ -1,13 +1,13 @@
-#include "framework/application.h"
-#include "lib/assembly.h"
+#include "core/core_manager.h"
 #include "core/network_transition.h"
 #include "framework/app_flags.h"
-#include "core/core_manager.h"
+#include "framework/application.h"
+#include "lib/assembly.h"
 #include "net/ca_store.h"
+#include "presence/presence.h"
 #include "telegram/relay.h"
 #include "zapret/zapret_commands.h"
 
-#include "presence/presence.h"
 #include <gtest/gtest.h>
 
 using namespace zelvik;
@@ -60,9 +60,9 @@ TEST(Assembly, RegistersTheShellRecordsInTheirPlaces) {
   // The whole list, in order: the engine's and the shell's records first, then each area's, then
   // the shell's system pieces and plug-ins.
   const std::vector<std::string> expected = {
-      "CoreManager", "NetworkTransition", "Flags",         "Presence",      "Relay",
-      "Compact",     "Zapret",            "CaStores",      "MetricsClient", "ShellPlatform",
-      "DeepLinkPlugin"};
+      "CoreManager",   "NetworkTransition", "Flags",         "Presence",
+      "Relay",         "Compact",           "Zapret",        "CaStores",
+      "MetricsClient", "ShellPlatform",     "DeepLinkPlugin"};
   EXPECT_EQ(app.managed_names(), expected);
   // The engine's check and the Zapret download trust the bundle through the registered stores.
   const auto ca_stores = app.try_state<net::CaStores>();
