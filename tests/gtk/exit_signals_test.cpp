@@ -52,8 +52,9 @@ TEST_P(ExitSignals, StopTheCoreAndRestoreTheKeyfileProxy) {
                  {"mode", "proxy"},
                  {"systemProxy", true},
                  {"skipCheck", true}}}};
-  test::Child client({exe.string()},
-                     home.env({"GSETTINGS_BACKEND=keyfile", "ZELVIK_SHELL_CALL=" + call.dump()}));
+  // A GLib critical (an object used after it was freed shows as one first) ends the client.
+  test::Child client({exe.string()}, home.env({"GSETTINGS_BACKEND=keyfile", "G_DEBUG=fatal-criticals",
+                                               "ZELVIK_SHELL_CALL=" + call.dump()}));
   std::string line =
       client.read_line_until([](const std::string& l) { return l.starts_with("answer "); });
   ASSERT_TRUE(line.starts_with("answer ")) << "the client ended before it connected";

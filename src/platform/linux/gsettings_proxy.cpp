@@ -29,13 +29,13 @@ public:
       : keyfile_(std::move(keyfile)), probe_(std::move(probe)) {}
 
   Result<bool> read_enabled() override {
-    auto ses = session();
+    Session ses(keyfile());
     ZV_TRY(auto root, ses.open(kRoot));
     return mode(root.get()) != "none";
   }
 
   Result<ProxyServerSetting> read() override {
-    auto ses = session();
+    Session ses(keyfile());
     ZV_TRY(auto root, ses.open(kRoot));
     ZV_TRY(auto http, ses.open("org.gnome.system.proxy.http"));
     ProxyServerSetting s;
@@ -52,7 +52,7 @@ public:
   }
 
   Status write_on(std::uint16_t port) override {
-    auto ses = session();
+    Session ses(keyfile());
     ZV_TRY(auto root, ses.open(kRoot));
     ZV_TRY_VOID(write_server(ses, "http", port));
     ZV_TRY_VOID(write_server(ses, "https", port));
@@ -63,7 +63,7 @@ public:
   }
 
   Status write_off() override {
-    auto ses = session();
+    Session ses(keyfile());
     ZV_TRY(auto root, ses.open(kRoot));
     ZV_TRY_VOID(write_mode(root.get(), "none"));
     ZV_TRY_VOID(write_server(ses, "http", 0));
@@ -74,12 +74,37 @@ public:
   }
 
 private:
+  // Settings objects and a keyfile backend (with the monitors it puts on its file and folder)
+  // report to the main context that is the calling thread's default when they are made. Called
+  // from a worker thread, that is the process-wide one the GTK loop runs: the loop would then
+  // deliver a file event to a backend this thread has already freed. Each operation therefore
+  // gives them a context of its own, never run, which outlives them all and is the calling
+  // thread's default only for the operation.
+  class OwnContext {
+  public:
+    OwnContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
+    ~OwnContext() {
+      g_main_context_pop_thread_default(context_);
+      g_main_context_unref(context_);
+    }
+    OwnContext(const OwnContext&) = delete;
+    OwnContext& operator=(const OwnContext&) = delete;
+
+  private:
+    GMainContext* context_;
+  };
+
   // One settings backend per operation, shared by the objects of all schemas it touches: a
   // keyfile backend rewrites its whole file, so two of them in one operation would undo each other.
   // A fresh backend per operation reads the file as it is now (another process may have written
-  // it).
-  struct Session {
-    std::unique_ptr<GSettingsBackend, Unref> backend;
+  // it). Made on the stack of the operation, which releases every settings object it opened
+  // before the session ends.
+  class Session {
+  public:
+    explicit Session(const std::optional<std::filesystem::path>& keyfile)
+        : backend_(keyfile ? g_keyfile_settings_backend_new(keyfile->c_str(), "/", nullptr)
+                           : nullptr) {}
+
     Result<Settings> open(const char* schema_id) const {
       GSettingsSchemaSource* source = g_settings_schema_source_get_default();
       GSettingsSchema* schema =
@@ -87,17 +112,21 @@ private:
       if (!schema)
         return fail("unsupported");
       g_settings_schema_unref(schema);
-      if (!backend)
+      if (!backend_)
         return Settings(g_settings_new(schema_id));
-      return Settings(g_settings_new_with_backend(schema_id, backend.get()));
+      return Settings(g_settings_new_with_backend(schema_id, backend_.get()));
     }
+
+  private:
+    OwnContext context_; // first: it outlives the backend
+    std::unique_ptr<GSettingsBackend, Unref> backend_;
   };
 
-  Session session() const {
-    Session s;
-    if (auto file = keyfile_ ? keyfile_ : default_keyfile())
-      s.backend.reset(g_keyfile_settings_backend_new(file->c_str(), "/", nullptr));
-    return s;
+  // The file this store's operations open: the one it was given, else the default backend's.
+  // Looked up before an operation's own context is in place, so that the process's default
+  // backend, made on first use, stays with the context it is made for.
+  std::optional<std::filesystem::path> keyfile() const {
+    return keyfile_ ? keyfile_ : default_keyfile();
   }
 
   // The file of the process's default backend when that is the keyfile one
