@@ -79,7 +79,10 @@ TEST(Minisign, ParsesTheToolsKeyFile) {
   // (it does not pad the id in the comment line).
   EXPECT_TRUE(key.size() == 152u || key.size() == 148u) << key.size();
   EXPECT_TRUE(parse_public_key(key));
-  EXPECT_FALSE(parse_public_key(key.substr(0, key.size() - 4)));
+  // The key line cut short by four characters. (Cutting the Base64 of the whole file may drop no
+  // more than its final line break, which leaves a whole key.)
+  const auto file = *util::decode_base64(key);
+  EXPECT_FALSE(parse_public_key(util::encode_base64(file.substr(0, file.size() - 5) + "\n")));
   EXPECT_FALSE(parse_public_key("not base64!"));
 }
 
