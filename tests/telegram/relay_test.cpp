@@ -602,6 +602,11 @@ struct AcceptLog {
 };
 
 TEST(RelayAcceptLoop, BacksOffAfterFailedAcceptsKeepsItsListenerAndServesAgain) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime opens descriptors for its own checks (UndefinedBehaviorSanitizer's
+  // vptr check probes memory through a pipe) and reports every object as invalid when none is free.
+  GTEST_SKIP() << "descriptors cannot be used up under the sanitizers' runtime";
+#endif
   auto accepts = std::make_shared<AcceptLog>();
   RelayRig rig([accepts](RelayEnvironment& env) {
     env.on_accept = [accepts](const boost::system::error_code& ec) { accepts->add(ec); };
