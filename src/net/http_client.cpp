@@ -13,7 +13,9 @@
 namespace zelvik::net {
 namespace {
 
-// libcurl's global set-up, once per process, before the first handle.
+// libcurl's global set-up, once per process, before the first handle. It is done at the first
+// request rather than when a client is made: it initialises OpenSSL, whose pages a client that
+// has not sent anything yet need not hold.
 void ensure_curl_global() {
   static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
   (void)done;
@@ -398,13 +400,12 @@ struct KeepAliveClient::Impl {
 };
 
 KeepAliveClient::KeepAliveClient(RequestPolicy policy)
-    : impl_(std::make_unique<Impl>(std::move(policy))) {
-  ensure_curl_global();
-}
+    : impl_(std::make_unique<Impl>(std::move(policy))) {}
 
 KeepAliveClient::~KeepAliveClient() = default;
 
 Result<HttpResponse, HttpError> KeepAliveClient::request(const HttpRequest& request) {
+  ensure_curl_global();
   EasyHandle easy;
   {
     std::lock_guard lock(impl_->m);

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <openssl/rand.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -20,10 +20,20 @@ template <class T> SysResult<T> errno_failure() {
   return std::unexpected(errno);
 }
 
+// Names of temporary files only need to be unguessable, which the kernel's generator gives
+// without initialising a crypto library in a process that may never use one otherwise.
 std::string random_hex(std::size_t bytes) {
   std::uint8_t raw[32];
-  if (bytes > sizeof raw || RAND_bytes(raw, static_cast<int>(bytes)) != 1)
+  if (bytes > sizeof raw)
     return {};
+  for (std::size_t got = 0; got < bytes;) {
+    const ssize_t n = ::getrandom(raw + got, bytes - got, 0);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return {};
+    got += static_cast<std::size_t>(n);
+  }
   return hex_lower(std::span(raw, bytes));
 }
 

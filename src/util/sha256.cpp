@@ -1,18 +1,19 @@
 #include "util/sha256.h"
 
-#include "util/text.h"
-
-#include <openssl/evp.h>
-#include <span>
+#include <glib.h>
+#include <memory>
 
 namespace zelvik::util {
 
+// GLib's digest rather than OpenSSL's: GLib is in every process of the client from the start,
+// while the first OpenSSL digest initialises the whole library (its configuration and providers),
+// which the window's first requests from the page would otherwise pay for in memory.
 std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr) != 1)
-    return {};
-  return hex_lower(std::span(digest, len));
+  std::unique_ptr<gchar, decltype(&g_free)> hex(
+      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
+                                  bytes.size()),
+      g_free);
+  return hex ? std::string(hex.get()) : std::string();
 }
 
 } // namespace zelvik::util
