@@ -1,5 +1,7 @@
 #include "net/ca_store.h"
 
+#include "net/http_client.h"
+
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -16,6 +18,7 @@ struct DefaultBundle {
 // libcurl's built-in CA bundle and folder: what a handle trusts when no bundle is named.
 DefaultBundle default_bundle() {
   DefaultBundle out;
+  ensure_curl_global();
   CURL* h = curl_easy_init();
   if (!h)
     return out;

@@ -11,15 +11,13 @@
 #include <strings.h>
 
 namespace zelvik::net {
-namespace {
 
-// libcurl's global set-up, once per process, before the first handle. It is done at the first
-// request rather than when a client is made: it initialises OpenSSL, whose pages a client that
-// has not sent anything yet need not hold.
 void ensure_curl_global() {
   static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
   (void)done;
 }
+
+namespace {
 
 struct EasyDeleter {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }

@@ -20,6 +20,11 @@
 
 namespace zelvik::net {
 
+// libcurl's global set-up, once per process; every first use of libcurl calls it. It is done at
+// the first request rather than when a client is made: it initialises OpenSSL, whose pages a
+// client that has not sent anything yet need not hold.
+void ensure_curl_global();
+
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 class CaStores;

@@ -1,5 +1,7 @@
 #include "net/tls_reuse.h"
 
+#include "net/http_client.h"
+
 #include <array>
 #include <curl/curl.h>
 #include <mutex>
@@ -22,6 +24,7 @@ struct TlsReuse::Impl {
 
 TlsReuse::TlsReuse(std::shared_ptr<const CaStore> store) : impl_(std::make_unique<Impl>()) {
   impl_->store = std::move(store);
+  ensure_curl_global();
   impl_->share = curl_share_init();
   if (!impl_->share)
     return;
