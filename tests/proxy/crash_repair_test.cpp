@@ -6,11 +6,6 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace zelvik;
 namespace fs = std::filesystem;
@@ -34,36 +29,16 @@ TEST(CrashRepair, KilledClientLeavesMarkersAndTakesItsCore) {
   test::write_file(rig.data / "config.json",
                    rig.config(port, {{"pidFile", core_pid_file.string()}}));
 
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  std::vector<std::string> args = {
-      engine_client().string(),           rig.data.path().string(), rig.assets.path().string(),
-      test::stand_in_core().string(),     std::to_string(port),     keyfile.string(),
-      (rig.data / "config.json").string()};
-  std::vector<char*> argv;
-  for (auto& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t client = 0;
-  ASSERT_EQ(posix_spawn(&client, argv[0], &fa, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(out[1]);
-  std::string line;
-  char c;
-  while (::read(out[0], &c, 1) == 1 && c != '\n')
-    line += c;
-  ::close(out[0]);
-  ASSERT_EQ(line, "ready");
+  // The child is killed on every way out of the test, a failed assertion included.
+  test::Child client({engine_client().string(), rig.data.path().string(),
+                      rig.assets.path().string(), test::stand_in_core().string(),
+                      std::to_string(port), keyfile.string(), (rig.data / "config.json").string()});
+  ASSERT_EQ(client.read_line(), "ready");
   auto core_pid = std::uint32_t(std::stoul(test::read_file(core_pid_file)));
   EXPECT_FALSE(test::process_gone(core_pid));
 
-  ::kill(client, SIGKILL);
-  int st = 0;
-  ::waitpid(client, &st, 0);
+  client.kill(SIGKILL);
+  client.wait();
 
   EXPECT_TRUE(fs::exists(rig.data / proxy::kMarkerName));
   EXPECT_TRUE(fs::exists(rig.data / "runtime" / "core.pid"));

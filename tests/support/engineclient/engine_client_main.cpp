@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -22,16 +23,22 @@ int main(int argc, char** argv) {
   env.launcher = platform::make_system_launcher();
   env.is_elevated = [] { return false; };
   env.tun_device_present = [] { return false; };
+  // Waits a start on a busy machine never reaches.
+  env.limits.socks_wait.limit = std::chrono::seconds(15);
+  env.limits.http_wait.limit = std::chrono::seconds(15);
   std::ifstream in(argv[6]);
   std::stringstream text;
   text << in.rdbuf();
   core::CoreManager manager(std::move(env));
   core::StartRequest request{text.str(), std::uint16_t(std::stoi(argv[4])),
                               core::StartMode::Proxy, true, true};
-  bool ok = false;
+  std::string outcome;
   // The start runs on a thread that ends before the kill: the core must still die with us.
-  std::thread([&] { ok = bool(core::start_core(manager, request)); }).join();
-  std::cout << (ok ? "ready" : "failed") << std::endl;
+  std::thread([&] {
+    auto started = core::start_core(manager, request);
+    outcome = started ? "ready" : "failed: " + started.error().code + " " + started.error().message;
+  }).join();
+  std::cout << outcome << std::endl;
   for (;;)
     ::pause();
 }
