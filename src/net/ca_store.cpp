@@ -15,8 +15,9 @@ struct DefaultBundle {
   std::string file, folder;
 };
 
-// libcurl's built-in CA bundle and folder: what a handle trusts when no bundle is named.
-DefaultBundle default_bundle() {
+// libcurl's built-in CA bundle and folder: what a handle trusts when no bundle is named. They are
+// fixed when libcurl is built, so they are asked for once, not at every request.
+DefaultBundle ask_default_bundle() {
   DefaultBundle out;
   ensure_curl_global();
   CURL* h = curl_easy_init();
@@ -30,6 +31,11 @@ DefaultBundle default_bundle() {
     out.folder = folder;
   curl_easy_cleanup(h);
   return out;
+}
+
+const DefaultBundle& default_bundle() {
+  static const DefaultBundle bundle = ask_default_bundle();
+  return bundle;
 }
 
 // Called for every new TLS context, after libcurl set it up and before the handshake: the context
@@ -57,7 +63,7 @@ std::shared_ptr<const CaStore> CaStore::load(const std::string& ca_file) {
   if (!ca_file.empty()) {
     ok = X509_STORE_load_file(store, ca_file.c_str()) == 1;
   } else {
-    const auto bundle = default_bundle();
+    const auto& bundle = default_bundle();
     ok = !bundle.file.empty() || !bundle.folder.empty();
     if (ok && !bundle.file.empty())
       ok = X509_STORE_load_file(store, bundle.file.c_str()) == 1;
@@ -106,7 +112,7 @@ bool CaStores::identify(const std::string& file, Identity& out) {
 
 std::shared_ptr<const CaStore> CaStores::get(const std::string& ca_file) {
   Identity now;
-  const std::string file = ca_file.empty() ? default_bundle().file : ca_file;
+  const std::string& file = ca_file.empty() ? default_bundle().file : ca_file;
   const bool known = !file.empty() && identify(file, now);
   std::lock_guard lock(m_);
   if (store_ && known && name_ == ca_file && identity_ == now)
