@@ -155,9 +155,13 @@ struct Transfer {
   }
 };
 
+// The parsed store of one call that runs several requests under one policy: looked up for the
+// first request that gets that far, and taken from here by the others.
+using CallStore = std::optional<std::shared_ptr<const CaStore>>;
+
 // Applies the whole policy and the request to the transfer's handle. Nothing is sent yet.
 Result<void, HttpError> prepare(Transfer& t, const HttpRequest& req, const RequestPolicy& p,
-                                const TlsReuse* reuse = nullptr) {
+                                const TlsReuse* reuse = nullptr, CallStore* call = nullptr) {
   CURL* h = t.easy;
   t.policy = &p;
   t.request = &req;
@@ -205,7 +209,9 @@ Result<void, HttpError> prepare(Transfer& t, const HttpRequest& req, const Reque
     set(CURLOPT_CAINFO, p.ca_file.c_str());
     set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   }
-  t.store = shared_store(p, reuse);
+  if (call && !*call)
+    *call = shared_store(p, reuse);
+  t.store = call ? **call : shared_store(p, reuse);
   if (t.store)
     ok = ok && t.store->attach(h);
   if (reuse)
@@ -345,6 +351,7 @@ http_request_all(const std::vector<HttpRequest>& requests, const RequestPolicy& 
       n, std::unexpected(error(HttpErrorKind::Other, "not run")));
   std::vector<EasyHandle> handles(n);
   std::vector<std::unique_ptr<Transfer>> transfers(n);
+  CallStore store;
   std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
                                                               &curl_multi_cleanup);
   if (!multi) {
@@ -360,7 +367,7 @@ http_request_all(const std::vector<HttpRequest>& requests, const RequestPolicy& 
     transfers[i] = std::make_unique<Transfer>();
     transfers[i]->easy = handles[i].get();
     transfers[i]->cancel = cancel;
-    if (auto ready = prepare(*transfers[i], requests[i], policy); !ready) {
+    if (auto ready = prepare(*transfers[i], requests[i], policy, nullptr, &store); !ready) {
       out[i] = std::unexpected(ready.error());
       transfers[i].reset();
       continue;
