@@ -207,15 +207,25 @@ struct PortCase {
   bool free;
 };
 
-TEST(Ports, WideArithmeticAndListenersCount) {
-  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
+// Binds `fd` to an ephemeral port on 127.0.0.1 and, when bound, sets `a` to the address it got.
+// Answers bind's result.
+int bind_loopback(int fd, sockaddr_in& a) {
+  a = sockaddr_in{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  if (bound == 0) {
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  }
+  return bound;
+}
+
+TEST(Ports, WideArithmeticAndListenersCount) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a;
+  ASSERT_EQ(bind_loopback(listener, a), 0);
   ASSERT_EQ(::listen(listener, 1), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
   int busy = ntohs(a.sin_port);
   EXPECT_FALSE(is_port_free(busy));
   EXPECT_TRUE(can_connect(busy, milliseconds(200)));
@@ -233,22 +243,15 @@ TEST(Ports, AConnectionToItselfIsNoOpenPort) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  sockaddr_in a;
+  ASSERT_EQ(bind_loopback(fd, a), 0);
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   EXPECT_TRUE(connected_to_itself(fd));
   ::close(fd);
 
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  a.sin_port = 0;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(bind_loopback(listener, a), 0);
   ASSERT_EQ(::listen(listener, 1), 0);
-  len = sizeof a;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
   int client = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   EXPECT_FALSE(connected_to_itself(client));
@@ -260,13 +263,9 @@ TEST(Ports, PortInTimeWaitAfterTrafficIsStillFree) {
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   int one = 1;
   ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  sockaddr_in a;
+  bind_loopback(listener, a);
   ::listen(listener, 1);
-  socklen_t len = sizeof a;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
   int client = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   int server = ::accept(listener, nullptr, nullptr);
