@@ -9,17 +9,12 @@ constexpr char32_t kReplacement = 0xFFFD;
 // Decodes one code point of valid UTF-8 at s[i]; answers nullopt (and advances by one byte) when
 // the sequence there is not valid.
 std::optional<char32_t> decode_utf8(std::string_view s, std::size_t& i) {
-  // The longest valid prefix is at most four bytes; the strict validator decides.
-  auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len = b < 0x80           ? 1
-                    : (b >> 5) == 0x6  ? 2
-                    : (b >> 4) == 0xE  ? 3
-                    : (b >> 3) == 0x1E ? 4
-                                       : 0;
-  if (len == 0 || i + len > s.size() || !is_valid_utf8(s.substr(i, len))) {
+  const std::size_t len = utf8_sequence_length(s.substr(i));
+  if (len == 0) {
     ++i;
     return std::nullopt;
   }
+  const auto b = static_cast<unsigned char>(s[i]);
   char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
   for (std::size_t k = 1; k < len; ++k)
     c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
