@@ -46,6 +46,11 @@ void append_escape(std::string& out, unsigned char c) {
   }
 }
 
+// The library's own compact text: for what this writer leaves to it.
+std::string library_text(const OJson& value) {
+  return value.dump(-1, ' ', false, OJson::error_handler_t::replace);
+}
+
 } // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
@@ -65,7 +70,7 @@ void append_json_string(std::string& out, std::string_view text) {
       if (n == 0) {
         // Invalid UTF-8: where and how the library puts its replacement characters is its own.
         out.resize(start);
-        out += OJson(std::string(text)).dump(-1, ' ', false, OJson::error_handler_t::replace);
+        out += library_text(OJson(std::string(text)));
         return;
       }
       p += n;
@@ -124,7 +129,7 @@ void append_json(std::string& out, const OJson& value) {
   }
   default:
     // Doubles (the library's shortest round-trip form), binary and discarded values.
-    out += value.dump(-1, ' ', false, OJson::error_handler_t::replace);
+    out += library_text(value);
     return;
   }
 }
