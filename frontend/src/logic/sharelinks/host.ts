@@ -1,13 +1,8 @@
+import { isAlphanumeric, isDigit } from "./charCodes";
+
 const HEX_GROUP = /^[0-9A-Fa-f]{1,4}$/;
 
-// Hosts are checked for every link of a subscription, so the checks below read character codes
-// instead of splitting the text and matching each piece.
-
 const DOT = 0x2e;
-
-function isDigit(code: number): boolean {
-  return code >= 0x30 && code <= 0x39;
-}
 
 /** A non-empty text of decimal digits and dots only. */
 export function isDottedDigits(text: string): boolean {
@@ -83,7 +78,7 @@ function isDnsName(text: string): boolean {
 
 /** Letters, digits, `_` and `-`. */
 function isLabelCharacter(code: number): boolean {
-  return isDigit(code) || (code >= 0x41 && code <= 0x5a) || (code >= 0x61 && code <= 0x7a) || code === 0x5f || code === 0x2d;
+  return isAlphanumeric(code) || code === 0x5f || code === 0x2d;
 }
 
 /**

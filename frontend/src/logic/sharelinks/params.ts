@@ -20,8 +20,3 @@ export interface LinkParams {
   extra?: string | undefined;
   seed?: string | undefined;
 }
-
-/** The first of two values that is present and not empty. */
-export function firstOf(value: string | undefined, other: string | undefined): string | undefined {
-  return value !== undefined && value !== "" ? value : other !== undefined && other !== "" ? other : undefined;
-}

@@ -1,4 +1,5 @@
-import { firstOf, type LinkParams } from "./params";
+import { indexBefore } from "./charCodes";
+import type { LinkParams } from "./params";
 import { safeUrlDecode } from "./urlDecode";
 import { parseFlag } from "./values";
 
@@ -82,10 +83,9 @@ function keep(query: LinkQuery, key: string, value: string): void {
   }
 }
 
-/** The first position of the code unit `code` in `text` within [start, end), or -1. */
-export function indexBefore(text: string, code: number, start: number, end: number): number {
-  for (let i = start; i < end; i += 1) if (text.charCodeAt(i) === code) return i;
-  return -1;
+/** The first of two values that is present and not empty. */
+function firstOf(value: string | undefined, other: string | undefined): string | undefined {
+  return value !== undefined && value !== "" ? value : other !== undefined && other !== "" ? other : undefined;
 }
 
 /**

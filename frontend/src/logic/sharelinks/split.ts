@@ -1,4 +1,5 @@
-import { indexBefore, parseQuery, type LinkQuery } from "./query";
+import { indexBefore, isAlphanumeric } from "./charCodes";
+import { parseQuery, type LinkQuery } from "./query";
 import { safeUrlDecode } from "./urlDecode";
 
 /** A share link cut into its parts, before any scheme-specific reading. */
@@ -17,11 +18,6 @@ export interface LinkParts {
   query: Readonly<LinkQuery>;
   /** Decoded fragment; the empty text when there is none. */
   fragment: string;
-}
-
-/** Whether a UTF-16 code unit is an ASCII letter or digit. */
-function isAlphanumeric(code: number): boolean {
-  return (code >= 0x30 && code <= 0x39) || (code >= 0x41 && code <= 0x5a) || (code >= 0x61 && code <= 0x7a);
 }
 
 /**

@@ -1,3 +1,4 @@
+import { isDigit } from "./charCodes";
 import { isDottedDigits } from "./host";
 
 /**
@@ -25,7 +26,7 @@ function portOfText(text: string): number {
   let port = 0;
   for (let i = 0; i < first.length; i += 1) {
     const code = first.charCodeAt(i);
-    if (code < 0x30 || code > 0x39) return 0;
+    if (!isDigit(code)) return 0;
     port = port * 10 + code - 0x30;
   }
   return port;
