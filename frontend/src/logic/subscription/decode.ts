@@ -1,5 +1,5 @@
 import { serverFromLink, serverFromXrayJson, uniqueIds, type ServerRecord } from "../servers";
-import { decodeBase64Text, isShareLink } from "../sharelinks";
+import { decodeBase64Text } from "../sharelinks";
 import { isObject, nestsDeeperThan } from "../xray/json";
 
 // A subscription body in its forms: Xray JSON, Base64 of link lines, plain link lines, or an
@@ -28,7 +28,8 @@ function fromJson(value: unknown): DecodedBody {
       servers.push(serverFromXrayJson(entry, servers.length));
       continue;
     }
-    const server = typeof entry === "string" && isShareLink(entry) ? serverFromLink(entry.trim()) : undefined;
+    // A text that is no share link gives no server.
+    const server = typeof entry === "string" ? serverFromLink(entry.trim()) : undefined;
     if (server) servers.push(server);
     else skipped.push((JSON.stringify(entry) ?? String(entry)).slice(0, SKIP_LENGTH));
   }
