@@ -106,6 +106,17 @@ asio::awaitable<void> echo_dc(tcp::socket s) {
 
 using WsStream = websocket::stream<asio::ssl::stream<tcp::socket>>;
 
+// What both WebSocket ends here agree on, as the relay and the data centre do: the "binary"
+// subprotocol in the upgrade (the request on the client, the answer on the server), messages up to
+// the relay's limit, and each message written as one frame.
+void speak_binary_ws(WsStream& ws) {
+  ws.set_option(websocket::stream_base::decorator([](auto& upgrade) {
+    upgrade.set(beast::http::field::sec_websocket_protocol, "binary");
+  }));
+  ws.read_message_max(kMaxWsMessage);
+  ws.auto_fragment(false);
+}
+
 // The same over TLS WebSocket (Boost.Beast's server): the opening is the first binary message,
 // then every message goes back whole, decrypted and re-encrypted.
 test::LoopbackServer::Handler echo_ws_dc(asio::ssl::context& tls) {
@@ -116,11 +127,7 @@ test::LoopbackServer::Handler echo_ws_dc(asio::ssl::context& tls) {
     auto [hec] = co_await ws.next_layer().async_handshake(asio::ssl::stream_base::server, kTok);
     if (hec)
       co_return;
-    ws.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
-      res.set(beast::http::field::sec_websocket_protocol, "binary");
-    }));
-    ws.read_message_max(kMaxWsMessage);
-    ws.auto_fragment(false);
+    speak_binary_ws(ws);
     auto [aec] = co_await ws.async_accept(kTok);
     if (aec)
       co_return;
@@ -266,11 +273,7 @@ public:
     ws_.next_layer().handshake(asio::ssl::stream_base::client, ec);
     if (ec)
       return;
-    ws_.set_option(websocket::stream_base::decorator([](websocket::request_type& req) {
-      req.set(beast::http::field::sec_websocket_protocol, "binary");
-    }));
-    ws_.read_message_max(kMaxWsMessage);
-    ws_.auto_fragment(false);
+    speak_binary_ws(ws_);
     ws_.write_buffer_bytes(2 * (kHeader + kPacket)); // a whole packet is masked in one piece
     ws_.handshake(kWsHost, "/apiws", ec);
     if (ec)
