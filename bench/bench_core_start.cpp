@@ -6,6 +6,7 @@
 // requests, measured in the same loop, alternating with the starts. Medians of many runs, printed.
 #include "core/core_launch.h"
 #include "core/core_start.h"
+#include "median.h"
 #include "net/ca_store.h"
 #include "net/connectivity.h"
 #include "net/ports.h"
@@ -19,17 +20,13 @@
 #include <vector>
 
 using namespace zelvik;
+using bench::median;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // One way of trusting the check's endpoint: its environment and what it measured.

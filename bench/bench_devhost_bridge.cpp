@@ -5,6 +5,7 @@
 #include "framework/app_config.h"
 #include "framework/generated_context.h"
 #include "framework/runtime.h"
+#include "median.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace zelvik;
+using bench::median;
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
@@ -28,11 +30,6 @@ namespace {
 
 constexpr int kRoundTrips = 200;
 constexpr int kRuns = 7;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // The reference: one thread, one connection at a time, every text frame sent straight back.
 class EchoServer {

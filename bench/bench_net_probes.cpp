@@ -3,6 +3,7 @@
 // it was when every request parsed its CA bundle), and probe_config runs in parallel with the
 // stand-in core (wall time, cores left behind).
 #include "core/probes.h"
+#include "median.h"
 #include "net/tls_reuse.h"
 #include "support/child_processes.h"
 #include "support/engine_rig.h"
@@ -18,6 +19,7 @@
 #include <optional>
 
 using namespace zelvik;
+using bench::median;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -27,11 +29,6 @@ long long micros_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                start)
       .count();
-}
-
-long long median(std::vector<long long> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // The reference: a bare libcurl GET of the same URL with a fresh easy handle, through `proxy`
