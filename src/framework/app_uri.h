@@ -12,6 +12,11 @@ namespace zelvik::fw {
 inline constexpr std::string_view kAppScheme = "zelvik";
 inline constexpr std::string_view kAppOrigin = "zelvik://app";
 
+// The bridge's two addresses on that origin. The page posts its message texts to the first, one
+// per line, and reads every text for it, one per line, from the second's long-lived response.
+inline constexpr std::string_view kBridgeSendUri = "zelvik://app/bridge/send";
+inline constexpr std::string_view kBridgeReceiveUri = "zelvik://app/bridge/receive";
+
 // zelvik://app/<path> for a page path such as "index.html" (a leading "/" is dropped).
 std::string app_uri(std::string_view path);
 

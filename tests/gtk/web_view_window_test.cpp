@@ -116,25 +116,45 @@ protected:
   std::vector<std::string> spied_, opened_;
 };
 
-// Page-side test tap: messages for the page pass through a hook that resolves waiting test
-// promises (kept reachable on window) and hands everything else to the page's own receiver,
-// whenever the page installs or replaces it.
+// Page-side test tap: a receiving stream of its own beside the page's (both get every text),
+// whose texts resolve waiting test promises (kept reachable on window). `send` posts a body as
+// the page's transport does: one message text per line.
 const char* kTap = R"(
   if (!window.__testTap) {
-    const tap = { page: window.__zelvikReceive, waiters: [] };
+    const tap = { waiters: [], seen: [] };
     window.__testTap = tap;
-    const receive = (text) => {
+    const take = (text) => {
       const m = JSON.parse(text);
       const i = tap.waiters.findIndex((w) => w.match(m));
       if (i >= 0) tap.waiters.splice(i, 1)[0].resolve(text);
-      else if (tap.page) tap.page(text);
+      else tap.seen.push(text);
     };
-    Object.defineProperty(window, "__zelvikReceive", {
-      configurable: true, get: () => receive, set: (f) => { tap.page = f; } });
+    tap.open = fetch("zelvik://app/bridge/receive").then((reply) => {
+      const reader = reply.body.getReader();
+      const decoder = new TextDecoder();
+      let carry = "";
+      (async () => {
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) return;
+          carry += decoder.decode(value, { stream: true });
+          for (let i = carry.indexOf("\n"); i >= 0; i = carry.indexOf("\n")) {
+            take(carry.slice(0, i));
+            carry = carry.slice(i + 1);
+          }
+        }
+      })();
+    });
   }
-  const post = (id, cmd) => window.webkit.messageHandlers.zelvik.postMessage(
-    JSON.stringify({id, cmd, args: {}}));
-  const wait = (match) => new Promise((resolve) => window.__testTap.waiters.push({match, resolve}));
+  await window.__testTap.open;
+  const send = (body) => fetch("zelvik://app/bridge/send", { method: "POST", body });
+  const post = (id, cmd, args = {}) => send(JSON.stringify({id, cmd, args}));
+  const wait = (match) => new Promise((resolve) => {
+    const tap = window.__testTap;
+    const i = tap.seen.findIndex((t) => match(JSON.parse(t)));
+    if (i >= 0) resolve(tap.seen.splice(i, 1)[0]);
+    else tap.waiters.push({match, resolve});
+  });
 )";
 
 // Posts one bridge message from the page and answers the reply text with the same id.
@@ -197,14 +217,26 @@ TEST_F(WebViewWindowTest, PageCallsTheBridgeAndReceivesEventsFromOtherThreads) {
   // An event emitted on a runtime thread reaches the page on the GTK thread.
   app_->bridge().add_plugin_command("plugin:test|emit_later", [this](fw::Call& call) {
     call.reply->ok(nullptr);
-    std::thread([this] { app_->emit("test-event", OJson{{"text", "ünïcødé \u2028"}}); }).detach();
+    std::thread([this] {
+      app_->emit("test-event", OJson{{"text", "ünïcødé \u2028 line\nbreak"}});
+    }).detach();
   });
   auto event = run_js(view_, std::string(kTap) + R"(
     const got = wait((m) => m.event === "test-event");
     post(9004, "plugin:test|emit_later");
     return JSON.parse(await got).payload.text;)");
   ASSERT_TRUE(event);
-  EXPECT_EQ(Json::parse(*event), "ünïcødé \u2028");
+  EXPECT_EQ(Json::parse(*event), "ünïcødé \u2028 line\nbreak");
+
+  // One posted body of several lines is taken in its order.
+  auto both = run_js(view_, std::string(kTap) + R"(
+    const got = wait((m) => m.id === 9006);
+    await send([1, 2].map((n) => JSON.stringify({id: 9004 + n, cmd: "plugin:test|spy", args: {n}})).join("\n"));
+    await got;
+    return true;)");
+  ASSERT_TRUE(both);
+  std::lock_guard lk(m_);
+  EXPECT_EQ(spied_, (std::vector<std::string>{R"({"n":1})", R"({"n":2})"}));
 }
 
 TEST_F(WebViewWindowTest, ContentSecurityPolicyBlocksInlineScript) {
@@ -257,10 +289,12 @@ TEST_F(WebViewWindowTest, MessagesFromAForeignPageAreDropped) {
     const char* uri = webkit_web_view_get_uri(view_);
     return !webkit_web_view_is_loading(view_) && uri && std::string(uri) == "http://127.0.0.1/";
   }));
-  // The message is handled before the script's result comes back.
+  // The request is answered (refused) before the script's result comes back.
   auto posted = run_js(view_, R"(
-    window.webkit.messageHandlers.zelvik.postMessage(
-      JSON.stringify({id: 1, cmd: "plugin:test|spy", args: {from: "foreign"}}));
+    try {
+      await fetch("zelvik://app/bridge/send", { method: "POST",
+        body: JSON.stringify({id: 1, cmd: "plugin:test|spy", args: {from: "foreign"}}) });
+    } catch (e) {}
     return true;)");
   ASSERT_TRUE(posted);
   for (gulong h : held)
@@ -276,6 +310,21 @@ TEST_F(WebViewWindowTest, MessagesFromAForeignPageAreDropped) {
   ASSERT_TRUE(run_js(view_, round_trip_js(2, "plugin:test|spy")));
   std::lock_guard lk(m_);
   EXPECT_EQ(spied_.size(), 1u);
+}
+
+TEST_F(WebViewWindowTest, EachBridgeAddressTakesOnlyItsOwnMethod) {
+  show_and_load();
+  auto outcomes = run_js(view_, R"(
+    const tries = [
+      fetch("zelvik://app/bridge/send"),
+      fetch("zelvik://app/bridge/receive", { method: "POST",
+        body: JSON.stringify({id: 1, cmd: "plugin:test|spy", args: {}}) }),
+    ];
+    return (await Promise.allSettled(tries)).map((t) => t.status);)");
+  ASSERT_TRUE(outcomes);
+  EXPECT_EQ(Json::parse(*outcomes), Json::parse(R"(["rejected","rejected"])"));
+  std::lock_guard lk(m_);
+  EXPECT_TRUE(spied_.empty());
 }
 
 TEST_F(WebViewWindowTest, CloseGoesThroughTheCloseHandlerAndRepliesStopOnceTheWindowIsGone) {

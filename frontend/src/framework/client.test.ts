@@ -1,7 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { failure, ok, scriptedTransport } from "../test-support/scriptedTransport";
 import { createClient } from "./client";
-import { createWebKitTransport, type WebKitHost } from "./webkit";
 import { decodeIncoming, encodeCall } from "./wire";
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
@@ -97,18 +96,5 @@ describe("client", () => {
     await settle();
     expect(seen).toEqual([{ n: 1 }]);
     expect(faulty).toHaveBeenCalledTimes(2);
-  });
-});
-
-describe("web view transport", () => {
-  it("posts call texts to the zelvik handler and takes texts through __zelvikReceive", async () => {
-    const posted: string[] = [];
-    const host: WebKitHost = { webkit: { messageHandlers: { zelvik: { postMessage: (t) => posted.push(t) } } } };
-    const c = createClient(createWebKitTransport(host));
-    const answer = c.invoke("device_info");
-    const sent = JSON.parse(posted[0]!) as { id: number; cmd: string };
-    expect(sent.cmd).toBe("device_info");
-    host.__zelvikReceive!(JSON.stringify({ id: sent.id, ok: true, value: { os: "Linux" } }));
-    await expect(answer).resolves.toEqual({ os: "Linux" });
   });
 });

@@ -16,8 +16,8 @@ let plugins: Plugins | null = null;
 // One client per page life, made on first use. The token is read from the URL at that moment.
 export function bridgeClient(): BridgeClient {
   client ??= connect({
-    host: window as unknown as Parameters<typeof connect>[0]["host"],
     location: window.location,
+    fetch: (url, init) => window.fetch(url, init),
     openSocket: (url) => new WebSocket(url),
     // import.meta.env.DEV is false in production builds, which drops the stand-in entirely.
     ...(import.meta.env.DEV ? { devBackend: () => createDevBackend() } : {}),

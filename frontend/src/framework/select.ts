@@ -1,12 +1,12 @@
 import { createClient, type BridgeClient } from "./client";
 import { bridgeSocketUrl, createSocketTransport, type SocketFactory } from "./socket";
 import type { Transport } from "./transport";
-import { createWebKitTransport, webKitHandler, type WebKitHost } from "./webkit";
+import { createSchemeTransport, inAppWebView, type Fetcher } from "./scheme";
 
 // What the page can see of where it runs.
 export interface PageEnvironment {
-  host: WebKitHost;
-  location: { host: string; search: string };
+  location: { protocol: string; host: string; search: string };
+  fetch?: Fetcher;
   openSocket?: SocketFactory;
   // Development builds only: the in-memory stand-in used when no native side is reachable.
   devBackend?: () => Transport;
@@ -30,11 +30,11 @@ export function tokenFromSearch(search: string): string | null {
   return token ? token : null;
 }
 
-// The web view's channel when present; else the dev host's socket when the URL carries its token;
+// The web view's channel when the page is the client's own; else the dev host's socket when the URL carries its token;
 // else, in development builds, the in-memory stand-in; else a channel that fails every call (the
 // product page then shows its error and never runs on a stand-in).
 export function chooseTransport(env: PageEnvironment): Transport {
-  if (webKitHandler(env.host)) return createWebKitTransport(env.host);
+  if (env.fetch && inAppWebView(env.location)) return createSchemeTransport(env.fetch);
   const token = tokenFromSearch(env.location.search);
   if (token && env.openSocket) return createSocketTransport(bridgeSocketUrl(env.location.host, token), env.openSocket);
   if (env.devBackend) return env.devBackend();

@@ -71,31 +71,37 @@ describe("transport choice", () => {
     expect(tokenFromSearch(search)).toBe(token);
   });
 
-  it("prefers the web view's handler, then the dev host token, else fails every call", async () => {
-    const posted: string[] = [];
+  it("takes the web view's channel on the client's own page, then the dev host token, else fails every call", async () => {
+    const fetched: string[] = [];
     const opened: string[] = [];
     const openSocket = (url: string): SocketLike => {
       opened.push(url);
       return { readyState: 0, addEventListener: () => {}, send: () => {} };
     };
-    const webview = chooseTransport({
-      host: { webkit: { messageHandlers: { zelvik: { postMessage: (t) => posted.push(t) } } } },
-      location: { host: "h:1", search: "?token=abc" },
-      openSocket,
-    });
+    const fetch = (url: string) => {
+      fetched.push(url);
+      return new Promise<never>(() => {});
+    };
+    const webview = chooseTransport({ location: { protocol: "zelvik:", host: "app", search: "?token=abc" }, fetch, openSocket });
     webview.start({ message: () => {}, closed: () => {} });
     webview.send("x");
-    expect(posted).toEqual(["x"]);
+    expect(fetched).toEqual(["zelvik://app/bridge/receive", "zelvik://app/bridge/send"]);
     expect(opened).toEqual([]);
 
-    const socket = chooseTransport({ host: {}, location: { host: "h:1", search: "?token=abc" }, openSocket });
+    // Another origin with the same fetch is not the client's page.
+    const foreign = chooseTransport({ location: { protocol: "http:", host: "app", search: "" }, fetch, openSocket });
+    fetched.length = 0;
+    foreign.start({ message: () => {}, closed: () => {} });
+    expect(fetched).toEqual([]);
+
+    const socket = chooseTransport({ location: { protocol: "http:", host: "h:1", search: "?token=abc" }, openSocket });
     socket.start({ message: () => {}, closed: () => {} });
     expect(opened).toEqual(["ws://h:1/bridge?token=abc"]);
 
-    const none = createClient(chooseTransport({ host: {}, location: { host: "h:1", search: "" }, openSocket }));
+    const none = createClient(chooseTransport({ location: { protocol: "http:", host: "h:1", search: "" }, openSocket }));
     await expect(none.invoke("device_info")).rejects.toBe(NO_BRIDGE);
 
-    const dev = createClient(chooseTransport({ host: {}, location: { host: "h:1", search: "" }, openSocket, devBackend: () => createDevBackend(() => 7) }));
+    const dev = createClient(chooseTransport({ location: { protocol: "http:", host: "h:1", search: "" }, openSocket, devBackend: () => createDevBackend(() => 7) }));
     await expect(dev.invoke("core_start", { mode: "proxy" })).resolves.toEqual({ running: true, mode: "proxy", startedAt: 7, warning: null });
     await dev.invoke("write_state", { data: "{}" });
     await expect(dev.invoke("read_state")).resolves.toBe("{}");

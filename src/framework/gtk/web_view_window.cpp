@@ -2,18 +2,27 @@
 
 #include "framework/app_uri.h"
 #include "framework/assets.h"
+#include "framework/bridge.h"
+#include "framework/gtk/message_stream.h"
 
+#include <deque>
 #include <gtk/gtk.h>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 #include <webkit2/webkit2.h>
 
 namespace zelvik::fw::gtk {
 
 namespace {
 
-constexpr const char* kHandlerName = "zelvik";
+// What the page may post in one request (its batches stay near one message's limit; a larger
+// message is answered with its refusal), and what may wait for the page unread: while it has no
+// receiving stream open (its first moments, a reload) or in one it does not read.
+constexpr std::size_t kMaxSendBody = 64 * kMaxPageMessageBytes;
+constexpr std::size_t kMaxUnreadBytes = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -27,6 +36,11 @@ struct WebViewWindow::Core {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   int event_sink = 0;
+  // The page's open receiving streams (one, or two while a reload overlaps), and what came for
+  // the page while none was open.
+  std::vector<GInputStream*> receivers;
+  std::deque<std::string> waiting;
+  std::size_t waiting_bytes = 0;
   struct Press {
     int button = 0;
     int x_root = 0, y_root = 0;
@@ -111,19 +125,37 @@ void refresh(Core& c) {
   c.geometry = g;
 }
 
-// Hands one message text to the page. Only a page of the application's origin receives it.
+bool showing_app_page(const Core& c) {
+  const char* uri = c.view ? webkit_web_view_get_uri(c.view) : nullptr;
+  return uri && is_app_uri(uri);
+}
+
+// Ends and forgets the receiving streams for which `drop` holds.
+template <class Pred> void drop_receivers(Core& c, Pred drop) {
+  std::erase_if(c.receivers, [&](GInputStream* stream) {
+    if (!drop(stream))
+      return false;
+    message_stream_end(stream);
+    g_object_unref(stream);
+    return true;
+  });
+}
+
+// Hands one message text to the page. Only a page of the application's origin receives it; while
+// that page has no receiving stream open the text waits. A stream that is closed, or holds more
+// than the bound unread, is dropped; so is a waiting text beyond the bound.
 void deliver(Core& c, const std::string& text) {
-  if (!c.view)
+  if (!showing_app_page(c))
     return;
-  const char* uri = webkit_web_view_get_uri(c.view);
-  if (!uri || !is_app_uri(uri))
+  drop_receivers(c, [&](GInputStream* s) {
+    return message_stream_closed(s) || message_stream_unread(s) + text.size() > kMaxUnreadBytes;
+  });
+  for (GInputStream* stream : c.receivers)
+    message_stream_push(stream, text);
+  if (!c.receivers.empty() || c.waiting_bytes + text.size() > kMaxUnreadBytes)
     return;
-  std::string literal = Json(text).dump(-1, ' ', true, Json::error_handler_t::replace);
-  std::string script = "if (typeof window.__zelvikReceive === \"function\") "
-                       "window.__zelvikReceive(" +
-                       literal + ");";
-  webkit_web_view_evaluate_javascript(c.view, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  c.waiting_bytes += text.size();
+  c.waiting.push_back(text);
 }
 
 std::function<void(std::string)> sender(const std::shared_ptr<Core>& core) {
@@ -138,46 +170,156 @@ std::function<void(std::string)> sender(const std::shared_ptr<Core>& core) {
 
 // --- the custom scheme ---------------------------------------------------------------------
 
-void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
-  auto* app = static_cast<Application*>(data);
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  const EmbeddedAsset* asset = nullptr;
-  if (uri && is_app_uri(uri))
-    asset = find_asset(std::string_view(uri).substr(kAppOrigin.size()));
-  if (!asset) {
-    GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-    webkit_uri_scheme_request_finish_error(request, e);
-    g_error_free(e);
-    return;
-  }
-  auto bytes = inflate_asset(*asset);
-  if (!bytes) {
-    GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, bytes.error().c_str());
-    webkit_uri_scheme_request_finish_error(request, e);
-    g_error_free(e);
-    return;
-  }
-  auto* body = new std::string(std::move(*bytes));
-  GBytes* gbytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(gbytes)));
-  std::string mime(asset->mime);
-  std::string type = mime.substr(0, mime.find(';'));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+void refuse(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* why) {
+  GError* e = g_error_new_literal(G_IO_ERROR, code, why);
+  webkit_uri_scheme_request_finish_error(request, e);
+  g_error_free(e);
+}
+
+// Answers `request` with `stream` as the body (`length` bytes, or -1 while unknown).
+void respond(WebKitURISchemeRequest* request, int status, const char* reason,
+             GInputStream* stream, gint64 length, const std::string& mime,
+             const std::string* content_security_policy) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  webkit_uri_scheme_response_set_status(response, status, reason);
+  webkit_uri_scheme_response_set_content_type(response, mime.substr(0, mime.find(';')).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", mime.c_str());
-  soup_message_headers_append(headers, "Content-Security-Policy",
-                              app->config().content_security_policy.c_str());
+  if (content_security_policy)
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                content_security_policy->c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response, headers); // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
+}
+
+void serve_asset(Core& c, WebKitURISchemeRequest* request, std::string_view uri) {
+  const EmbeddedAsset* asset = find_asset(uri.substr(kAppOrigin.size()));
+  if (!asset)
+    return refuse(request, G_IO_ERROR_NOT_FOUND, "not found");
+  auto bytes = inflate_asset(*asset);
+  if (!bytes)
+    return refuse(request, G_IO_ERROR_FAILED, bytes.error().c_str());
+  auto* body = new std::string(std::move(*bytes));
+  GBytes* gbytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
+  respond(request, 200, "OK", stream, static_cast<gint64>(g_bytes_get_size(gbytes)),
+          std::string(asset->mime), &c.app->config().content_security_policy);
   g_object_unref(stream);
   g_bytes_unref(gbytes);
+}
+
+// A bridge request is taken only from this window's web view while it shows the application's
+// page, with the method its address expects and, when the engine names one, the page's origin.
+bool from_app_page(const Core& c, WebKitURISchemeRequest* request, const char* method) {
+  if (webkit_uri_scheme_request_get_web_view(request) != c.view || !showing_app_page(c))
+    return false;
+  const char* used = webkit_uri_scheme_request_get_http_method(request);
+  if (!used || std::string_view(used) != method)
+    return false;
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  return !origin || std::string_view(origin) == kAppOrigin;
+}
+
+// A receiving stream: a body that stays open and carries every text for the page from now on,
+// after what waited for it.
+void open_receiver(Core& c, WebKitURISchemeRequest* request) {
+  if (!from_app_page(c, request, "GET"))
+    return refuse(request, G_IO_ERROR_PERMISSION_DENIED, "not the application's page");
+  GInputStream* stream = message_stream_new();
+  for (const std::string& text : c.waiting)
+    message_stream_push(stream, text);
+  c.waiting.clear();
+  c.waiting_bytes = 0;
+  c.receivers.push_back(stream);
+  respond(request, 200, "OK", stream, -1, "text/plain; charset=utf-8", nullptr);
+}
+
+// One posted body, read as it comes; its lines are the page's messages in the order sent.
+struct PostedBody {
+  std::weak_ptr<Core> core;
+  WebKitURISchemeRequest* request;
+  GInputStream* body;
+  std::string text;
+};
+
+void finish_posted(PostedBody* p) {
+  g_object_unref(p->request);
+  g_object_unref(p->body);
+  delete p;
+}
+
+void read_posted(PostedBody* p);
+
+void on_posted_chunk(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* p = static_cast<PostedBody*>(data);
+  GError* error = nullptr;
+  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  if (!chunk) {
+    refuse(p->request, G_IO_ERROR_FAILED, error ? error->message : "cannot read the message");
+    g_clear_error(&error);
+    return finish_posted(p);
+  }
+  gsize size = 0;
+  const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+  if (size > 0 && p->text.size() + size > kMaxSendBody) {
+    g_bytes_unref(chunk);
+    refuse(p->request, G_IO_ERROR_MESSAGE_TOO_LARGE, "the posted messages are too large");
+    return finish_posted(p);
+  }
+  p->text.append(bytes ? bytes : "", size);
+  g_bytes_unref(chunk);
+  if (size > 0)
+    return read_posted(p);
+
+  auto c = p->core.lock();
+  if (!c || !from_app_page(*c, p->request, "POST")) {
+    refuse(p->request, G_IO_ERROR_PERMISSION_DENIED, "not the application's page");
+    return finish_posted(p);
+  }
+  GInputStream* empty = g_memory_input_stream_new();
+  respond(p->request, 204, "No Content", empty, 0, "text/plain", nullptr);
+  g_object_unref(empty);
+  std::string_view rest = p->text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    if (!line.empty())
+      c->app->bridge().handle_message(line, c->label, sender(c));
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+  }
+  finish_posted(p);
+}
+
+void read_posted(PostedBody* p) {
+  g_input_stream_read_bytes_async(p->body, 64 * 1024, G_PRIORITY_DEFAULT, nullptr,
+                                  on_posted_chunk, p);
+}
+
+void take_posted(Core& c, WebKitURISchemeRequest* request) {
+  if (!from_app_page(c, request, "POST"))
+    return refuse(request, G_IO_ERROR_PERMISSION_DENIED, "not the application's page");
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!body)
+    body = g_memory_input_stream_new();
+  read_posted(new PostedBody{c.self, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), body, {}});
+}
+
+// The scheme's one handler; `data` is the window's core, held weakly.
+void serve_scheme(WebKitURISchemeRequest* request, gpointer data) {
+  auto c = static_cast<std::weak_ptr<Core>*>(data)->lock();
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!c || !c->view || !uri || !is_app_uri(uri))
+    return refuse(request, G_IO_ERROR_NOT_FOUND, "not found");
+  if (uri == kBridgeSendUri)
+    return take_posted(*c, request);
+  if (uri == kBridgeReceiveUri)
+    return open_receiver(*c, request);
+  serve_asset(*c, request, uri);
 }
 
 // --- navigation policy -----------------------------------------------------------------------
@@ -208,26 +350,6 @@ GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) {
   return nullptr;
 }
 
-// --- the bridge ------------------------------------------------------------------------------
-
-void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  auto& c = *static_cast<Core*>(data);
-  auto self = c.self.lock();
-  if (!self || !c.view)
-    return;
-  // Only the application's own page may call: a page of any other origin is ignored.
-  const char* page = webkit_web_view_get_uri(c.view);
-  if (!page || !is_app_uri(page))
-    return;
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!value || !jsc_value_is_string(value))
-    return;
-  char* text = jsc_value_to_string(value);
-  std::string message = text ? text : "";
-  g_free(text);
-  c.app->bridge().handle_message(message, c.label, sender(self));
-}
-
 gboolean remember_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto& c = *static_cast<Core*>(data);
   c.last_press = {static_cast<int>(event->button), static_cast<int>(event->x_root),
@@ -254,6 +376,9 @@ void on_destroy(GtkWidget*, gpointer data) {
     c.app->bridge().remove_event_sink(c.event_sink);
     c.event_sink = 0;
   }
+  drop_receivers(c, [](GInputStream*) { return true; });
+  c.waiting.clear();
+  c.waiting_bytes = 0;
   c.window = nullptr;
   c.view = nullptr;
   std::lock_guard lk(c.m);
@@ -303,21 +428,13 @@ Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(Application& app,
 
   // A context of its own: the scheme and its security rules belong to this window's page.
   WebKitWebContext* context = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), serve_asset,
-                                         &app, nullptr);
+  webkit_web_context_register_uri_scheme(
+      context, std::string(kAppScheme).c_str(), serve_scheme, new std::weak_ptr<Core>(core),
+      [](gpointer data) { delete static_cast<std::weak_ptr<Core>*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
                                                               std::string(kAppScheme).c_str());
-
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  std::string signal = std::string("script-message-received::") + kHandlerName;
-  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), core.get());
-  if (!webkit_user_content_manager_register_script_message_handler(content, kHandlerName)) {
-    g_object_unref(content);
-    g_object_unref(context);
-    return fail("cannot register the page's message handler");
-  }
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -325,11 +442,9 @@ Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(Application& app,
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
 
-  auto* view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                   "user-content-manager", content, "settings", settings, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
   g_object_unref(settings);
-  g_object_unref(content);
   g_object_unref(context);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

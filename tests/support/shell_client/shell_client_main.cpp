@@ -15,43 +15,61 @@ using namespace zelvik;
 
 namespace {
 
-// Wraps the page's receiver and sender: every take_pending_links answer is reported, and on
-// "deep-link" the probe asks take_pending_links itself (whoever asks first gets the link).
+// Runs before the page's own script and wraps its fetch: the page's bridge posts are read for
+// take_pending_links calls, and its receiving stream is shared with the probe (a tee), which
+// reports every take_pending_links answer and on "deep-link" asks take_pending_links itself
+// (whoever asks first gets the link).
 constexpr const char* kProbe = R"JS(
 (() => {
-  const handler = window.webkit.messageHandlers.zelvik;
-  const post = handler.postMessage.bind(handler);
+  const SEND = "zelvik://app/bridge/send", RECEIVE = "zelvik://app/bridge/receive";
+  const pageFetch = window.fetch.bind(window);
   let next = 1e9;
   const takes = new Set();
-  const report = (line) => post(JSON.stringify({id: next++, cmd: "plugin:probe|report", args: {line}}));
-  try {
-    handler.postMessage = (text) => {
-      try { const m = JSON.parse(text); if (m.cmd === "take_pending_links") takes.add(m.id); } catch (e) {}
-      return post(text);
-    };
-  } catch (e) {}
-  // The page may install its receiver later: keep whatever it sets behind ours.
-  let prev = window.__zelvikReceive;
-  const probe = (text) => {
+  // The probe's own posts go one after another, in the order made.
+  let posted = Promise.resolve();
+  const post = (m) => {
+    posted = posted.then(() => pageFetch(SEND, { method: "POST", body: JSON.stringify(m) })).catch(() => {});
+  };
+  const report = (line) => post({id: next++, cmd: "plugin:probe|report", args: {line}});
+  const seen = (text) => {
     let m = null;
     try { m = JSON.parse(text); } catch (e) {}
     if (m && m.event === "deep-link") {
       report("event deep-link");
       const id = next++;
       takes.add(id);
-      post(JSON.stringify({id, cmd: "take_pending_links", args: {}}));
+      post({id, cmd: "take_pending_links", args: {}});
     } else if (m && takes.has(m.id)) {
       report("links " + JSON.stringify(m.value));
     }
-    if (m && m.id >= 1e9) return;
-    if (prev) prev(text);
   };
-  Object.defineProperty(window, "__zelvikReceive", {
-    configurable: true,
-    get: () => probe,
-    set: (f) => { prev = f; },
-  });
-  report("ready");
+  const watch = async (body) => {
+    const reader = body.getReader();
+    const decoder = new TextDecoder();
+    let carry = "";
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) return;
+      carry += decoder.decode(value, { stream: true });
+      for (let i = carry.indexOf("\n"); i >= 0; i = carry.indexOf("\n")) {
+        seen(carry.slice(0, i));
+        carry = carry.slice(i + 1);
+      }
+    }
+  };
+  window.fetch = async (url, init) => {
+    if (url === SEND && init && typeof init.body === "string") {
+      for (const line of init.body.split("\n")) {
+        try { const m = JSON.parse(line); if (m.cmd === "take_pending_links") takes.add(m.id); } catch (e) {}
+      }
+    }
+    const reply = await pageFetch(url, init);
+    if (url !== RECEIVE || !reply.body) return reply;
+    const [page, probe] = reply.body.tee();
+    void watch(probe);
+    return new Response(page, { status: reply.status, statusText: reply.statusText, headers: reply.headers });
+  };
+  window.addEventListener("load", () => report("ready"));
 })();
 )JS";
 
@@ -67,9 +85,13 @@ WebKitWebView* find_view() {
   return found;
 }
 
+// Added before the page loads: the probe runs at the start of every document of the view.
 void install_probe(WebKitWebView* view) {
-  webkit_web_view_evaluate_javascript(view, kProbe, -1, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr);
+  WebKitUserScript* script = webkit_user_script_new(
+      kProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
+  webkit_user_script_unref(script);
 }
 
 } // namespace
@@ -89,19 +111,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       });
     }
-    WebKitWebView* view = find_view();
-    if (!view)
-      return;
-    if (!webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view)) {
+    if (WebKitWebView* view = find_view())
       install_probe(view);
-      return;
-    }
-    g_signal_connect(view, "load-changed",
-                     G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer) {
-                       if (e == WEBKIT_LOAD_FINISHED)
-                         install_probe(v);
-                     }),
-                     nullptr);
   };
   return lib::run_gtk_client(argc, argv, hooks);
 }
