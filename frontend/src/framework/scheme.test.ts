@@ -21,9 +21,7 @@ function nativeSide() {
     if (url === RECEIVE_URL) return Promise.resolve({ ok: true, status: 200, body });
     expect(url).toBe(SEND_URL);
     expect(init?.method).toBe("POST");
-    return new Promise<FetchReply>((resolve) =>
-      posts.push({ body: init!.body, answer: (status) => resolve({ ok: status < 300, status, body: null }) }),
-    );
+    return new Promise<FetchReply>((resolve) => posts.push({ body: init!.body, answer: (status) => resolve({ ok: status < 300, status, body: null }) }));
   };
   return {
     fetcher,

@@ -101,7 +101,9 @@ describe("transport choice", () => {
     const none = createClient(chooseTransport({ location: { protocol: "http:", host: "h:1", search: "" }, openSocket }));
     await expect(none.invoke("device_info")).rejects.toBe(NO_BRIDGE);
 
-    const dev = createClient(chooseTransport({ location: { protocol: "http:", host: "h:1", search: "" }, openSocket, devBackend: () => createDevBackend(() => 7) }));
+    const dev = createClient(
+      chooseTransport({ location: { protocol: "http:", host: "h:1", search: "" }, openSocket, devBackend: () => createDevBackend(() => 7) }),
+    );
     await expect(dev.invoke("core_start", { mode: "proxy" })).resolves.toEqual({ running: true, mode: "proxy", startedAt: 7, warning: null });
     await dev.invoke("write_state", { data: "{}" });
     await expect(dev.invoke("read_state")).resolves.toBe("{}");
