@@ -157,7 +157,8 @@ const char* kTap = R"(
   });
 )";
 
-// Posts one bridge message from the page and answers the reply text with the same id.
+// Posts one bridge message from the page and answers the reply text with the same id. The page's
+// own client gets the same texts, and its ids count up from 1: test ids stay above 9000.
 std::string round_trip_js(std::uint64_t id, const std::string& cmd) {
   return std::string(kTap) + "const got = wait((m) => m.id === " + std::to_string(id) +
          ");\npost(" + std::to_string(id) + ", \"" + cmd + "\");\nreturn await got;";
@@ -307,7 +308,7 @@ TEST_F(WebViewWindowTest, MessagesFromAForeignPageAreDropped) {
   // Back on the application's page the same message is served.
   webkit_web_view_load_uri(view_, fw::app_uri("index.html").c_str());
   ASSERT_TRUE(pump_until([&] { return loaded(view_); }));
-  ASSERT_TRUE(run_js(view_, round_trip_js(2, "plugin:test|spy")));
+  ASSERT_TRUE(run_js(view_, round_trip_js(9102, "plugin:test|spy")));
   std::lock_guard lk(m_);
   EXPECT_EQ(spied_.size(), 1u);
 }
@@ -331,7 +332,7 @@ TEST_F(WebViewWindowTest, CloseGoesThroughTheCloseHandlerAndRepliesStopOnceTheWi
   int asked = 0;
   window_->set_close_handler([&] { ++asked; });
   show_and_load();
-  auto reply = run_js(view_, round_trip_js(7, "plugin:window|close"));
+  auto reply = run_js(view_, round_trip_js(9107, "plugin:window|close"));
   ASSERT_TRUE(reply);
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(window_->is_destroyed());
