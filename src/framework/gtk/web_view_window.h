@@ -4,12 +4,12 @@
 // embedded page from zelvik://app/ (framework/app_uri.h) with the configured content security
 // policy.
 //
-// The page reaches the native side only through the script-message handler "zelvik":
-//   window.webkit.messageHandlers.zelvik.postMessage(text)
-// Messages are accepted only while the web view shows a page of the application's origin and go
-// to the application's bridge; replies and events come back as
-//   window.__zelvikReceive("<the message text as a string>")
-// always on the GTK thread, and are dropped once the window is gone.
+// The page reaches the native side only through two addresses of the same scheme: it POSTs its
+// message texts, one per line, to zelvik://app/bridge/send, and reads every reply and event, one
+// text per line, from the long-lived response of zelvik://app/bridge/receive (GET). Requests are
+// taken only from this web view while it shows a page of the application's origin; messages go
+// to the application's bridge in the order posted. Replies and events are written on the GTK
+// thread, and dropped once the window is gone.
 //
 // Navigation stays on the application's origin: any other navigation and every new window are
 // refused, and http, https and tg links among them are handed to `open_external`.
