@@ -91,6 +91,26 @@ TEST(MessageStream, AWaitingReadThatIsCancelledOrEndedLeavesTheStreamAccordingly
     EXPECT_EQ(message_stream_unread(st.s), 0u);
     g_object_unref(cancel);
   }
+  // Cancelled before its answer ran (a read that found a text is answered from the loop), or
+  // before its cancellation was seen, with a text pushed meanwhile: the reader is gone all the
+  // same.
+  for (bool text_first : {true, false}) {
+    Stream st;
+    GCancellable* cancel = g_cancellable_new();
+    if (text_first)
+      message_stream_push(st.s, "x");
+    Read r;
+    start_read(st.s, r, 64, cancel);
+    g_cancellable_cancel(cancel);
+    if (!text_first)
+      message_stream_push(st.s, "y");
+    ASSERT_TRUE(pump_until([&] { return r.done; }));
+    EXPECT_EQ(r.error, G_IO_ERROR_CANCELLED) << text_first;
+    EXPECT_TRUE(message_stream_closed(st.s)) << text_first;
+    message_stream_push(st.s, "z");
+    EXPECT_EQ(message_stream_unread(st.s), 0u) << text_first;
+    g_object_unref(cancel);
+  }
   {
     Stream st;
     Read r;

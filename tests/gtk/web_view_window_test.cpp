@@ -139,7 +139,7 @@ const char* kTap = R"(
           if (done) return;
           carry += decoder.decode(value, { stream: true });
           for (let i = carry.indexOf("\n"); i >= 0; i = carry.indexOf("\n")) {
-            take(carry.slice(0, i));
+            if (i > 0) take(carry.slice(0, i));
             carry = carry.slice(i + 1);
           }
         }
@@ -324,6 +324,54 @@ TEST_F(WebViewWindowTest, EachBridgeAddressTakesOnlyItsOwnMethod) {
     return (await Promise.allSettled(tries)).map((t) => t.status);)");
   ASSERT_TRUE(outcomes);
   EXPECT_EQ(Json::parse(*outcomes), Json::parse(R"(["rejected","rejected"])"));
+  std::lock_guard lk(m_);
+  EXPECT_TRUE(spied_.empty());
+}
+
+TEST_F(WebViewWindowTest, RepliesToTheDocumentBeforeAReloadNeverReachTheNewOne) {
+  std::shared_ptr<fw::ReplyChannel> held;
+  app_->bridge().add_plugin_command("plugin:test|hold", [&](fw::Call& call) { held = call.reply; });
+  app_->bridge().add_plugin_command("plugin:test|answer_held", [&](fw::Call& call) {
+    held->ok("stale");
+    app_->emit("marker", nullptr); // delivered after the stale reply would have been
+    call.reply->ok(nullptr);
+  });
+  show_and_load();
+  ASSERT_TRUE(run_js(view_, std::string(kTap) + R"(await post(9201, "plugin:test|hold"); return true;)"));
+  ASSERT_TRUE(pump_until([&] { return held != nullptr; }));
+
+  int finished = 0;
+  gulong watch = g_signal_connect(view_, "load-changed",
+                                  G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer n) {
+                                    if (e == WEBKIT_LOAD_FINISHED)
+                                      ++*static_cast<int*>(n);
+                                  }),
+                                  &finished);
+  webkit_web_view_reload(view_);
+  ASSERT_TRUE(pump_until([&] { return finished > 0 && loaded(view_); }));
+  g_signal_handler_disconnect(view_, watch);
+
+  auto stale = run_js(view_, std::string(kTap) + R"(
+    const marker = wait((m) => m.event === "marker");
+    await post(9202, "plugin:test|answer_held");
+    await marker;
+    return window.__testTap.seen.filter((t) => JSON.parse(t).id === 9201).length;)");
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(*stale, "0");
+}
+
+TEST_F(WebViewWindowTest, ALineThatClosesTheWindowEndsItsBatch) {
+  app_->bridge().add_plugin_command("plugin:test|destroy", [this](fw::Call& call) {
+    call.reply->ok(nullptr);
+    window_->destroy();
+  });
+  show_and_load();
+  // The script's own result may not come back: the view goes with the window.
+  run_js(view_, std::string(kTap) + R"(
+    send([JSON.stringify({id: 9301, cmd: "plugin:test|destroy", args: {}}),
+          JSON.stringify({id: 9302, cmd: "plugin:test|spy", args: {}})].join("\n"));
+    return true;)");
+  ASSERT_TRUE(pump_until([&] { return window_->is_destroyed(); }));
   std::lock_guard lk(m_);
   EXPECT_TRUE(spied_.empty());
 }

@@ -11,6 +11,9 @@ struct StreamState {
   std::size_t offset = 0;
   bool ended = false;
   bool closed = false;
+  // The last read's cancellable: once it is cancelled the reader is gone (WebKit cancels a load's
+  // reads and never closes the stream nor reads again).
+  GCancellable* reader_cancel = nullptr;
   // A read that came when nothing was there; answered by the next push, the end or its
   // cancellation.
   GTask* pending = nullptr;
@@ -19,6 +22,26 @@ struct StreamState {
   GSource* cancel_watch = nullptr;
 
   bool has_data() const { return offset < buffer.size(); }
+
+  bool reader_gone() {
+    if (!closed && reader_cancel && g_cancellable_is_cancelled(reader_cancel))
+      closed = true;
+    if (closed) {
+      buffer.clear();
+      offset = 0;
+    }
+    return closed;
+  }
+
+  void remember_reader(GCancellable* cancellable) {
+    if (cancellable == reader_cancel)
+      return;
+    if (cancellable)
+      g_object_ref(cancellable);
+    if (reader_cancel)
+      g_object_unref(reader_cancel);
+    reader_cancel = cancellable;
+  }
 
   gssize copy_out(void* to, gsize count) {
     const gsize n = std::min<gsize>(count, buffer.size() - offset);
@@ -43,14 +66,18 @@ struct StreamState {
     return task;
   }
 
-  // Answers the waiting read with what is there now (or the end).
+  // Answers the waiting read with what is there now (or the end); a read cancelled meanwhile
+  // (its watch has not run yet) is answered as cancelled and nothing is taken for it.
   void answer_pending() {
-    if (!pending || (!has_data() && !ended))
+    if (!pending || (!has_data() && !ended && !reader_gone()))
       return;
     void* to = pending_buffer;
     const gsize count = pending_count;
     GTask* task = take_pending();
-    g_task_return_int(task, has_data() ? copy_out(to, count) : 0);
+    if (reader_gone())
+      g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "read cancelled");
+    else
+      g_task_return_int(task, has_data() ? copy_out(to, count) : 0);
     g_object_unref(task);
   }
 };
@@ -74,6 +101,8 @@ StreamState& state_of(gpointer stream) {
   return *reinterpret_cast<ZelvikMessageStream*>(stream)->state;
 }
 
+// Only asynchronous reads can wait for a text; a blocking read finds what is there or is told
+// to come back.
 gssize read_now(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {
   StreamState& s = state_of(stream);
   if (s.has_data())
@@ -97,9 +126,10 @@ gboolean on_read_cancelled(GCancellable*, gpointer stream) {
 void read_later(GInputStream* stream, void* buffer, gsize count, int, GCancellable* cancellable,
                 GAsyncReadyCallback callback, gpointer user_data) {
   StreamState& s = state_of(stream);
+  s.remember_reader(cancellable);
   GTask* task = g_task_new(stream, cancellable, callback, user_data);
-  if (g_task_return_error_if_cancelled(task)) {
-    s.closed = true;
+  if (s.reader_gone()) {
+    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "read cancelled");
     g_object_unref(task);
     return;
   }
@@ -148,10 +178,11 @@ static void zelvik_message_stream_init(ZelvikMessageStream* self) {
   self->state = new StreamState;
 }
 
+// A waiting read holds the stream (its task's source object), so none is left by now.
 static void zelvik_message_stream_finalize(GObject* object) {
   auto* self = reinterpret_cast<ZelvikMessageStream*>(object);
-  if (GTask* task = self->state->take_pending())
-    g_object_unref(task);
+  if (self->state->reader_cancel)
+    g_object_unref(self->state->reader_cancel);
   delete self->state;
   G_OBJECT_CLASS(zelvik_message_stream_parent_class)->finalize(object);
 }
@@ -175,7 +206,7 @@ GInputStream* message_stream_new() {
 
 void message_stream_push(GInputStream* stream, std::string_view text) {
   StreamState& s = state_of(stream);
-  if (s.closed || s.ended)
+  if (s.reader_gone() || s.ended)
     return;
   if (s.offset > 0 && s.offset * 2 > s.buffer.size()) {
     s.buffer.erase(0, s.offset);
@@ -197,7 +228,7 @@ void message_stream_end(GInputStream* stream) {
 }
 
 bool message_stream_closed(GInputStream* stream) {
-  return state_of(stream).closed;
+  return state_of(stream).reader_gone();
 }
 
 std::size_t message_stream_unread(GInputStream* stream) {

@@ -5,9 +5,11 @@
 #include "framework/bridge.h"
 #include "framework/gtk/message_stream.h"
 
+#include <cstdint>
 #include <deque>
 #include <gtk/gtk.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -41,6 +43,8 @@ struct WebViewWindow::Core {
   std::vector<GInputStream*> receivers;
   std::deque<std::string> waiting;
   std::size_t waiting_bytes = 0;
+  // Counts the documents the view has committed: a reply goes only to the document that called.
+  std::uint64_t page_generation = 0;
   struct Press {
     int button = 0;
     int x_root = 0, y_root = 0;
@@ -142,13 +146,14 @@ template <class Pred> void drop_receivers(Core& c, Pred drop) {
 }
 
 // Hands one message text to the page. Only a page of the application's origin receives it; while
-// that page has no receiving stream open the text waits. A stream that is closed, or holds more
-// than the bound unread, is dropped; so is a waiting text beyond the bound.
+// that page has no receiving stream open the text waits. A stream that is closed, or that its
+// reader has left more than the bound unread in, is dropped; so is a waiting text beyond the bound.
 void deliver(Core& c, const std::string& text) {
   if (!showing_app_page(c))
     return;
   drop_receivers(c, [&](GInputStream* s) {
-    return message_stream_closed(s) || message_stream_unread(s) + text.size() > kMaxUnreadBytes;
+    const std::size_t unread = message_stream_unread(s);
+    return message_stream_closed(s) || (unread > 0 && unread + text.size() > kMaxUnreadBytes);
   });
   for (GInputStream* stream : c.receivers)
     message_stream_push(stream, text);
@@ -158,14 +163,31 @@ void deliver(Core& c, const std::string& text) {
   c.waiting.push_back(text);
 }
 
-std::function<void(std::string)> sender(const std::shared_ptr<Core>& core) {
+// Texts for the page from any thread. With `generation`, the texts are replies to calls of that
+// document and are dropped once the view has moved on to another.
+std::function<void(std::string)> sender(const std::shared_ptr<Core>& core,
+                                        std::optional<std::uint64_t> generation = std::nullopt) {
   std::weak_ptr<Core> weak = core;
-  return [weak](std::string text) {
+  return [weak, generation](std::string text) {
     auto c = weak.lock();
     if (!c)
       return;
-    on_ui(c, [text = std::move(text)](Core& c) { deliver(c, text); });
+    on_ui(c, [text = std::move(text), generation](Core& c) {
+      if (!generation || *generation == c.page_generation)
+        deliver(c, text);
+    });
   };
+}
+
+// A new document in the view: the old one's streams and what waited for it are gone with it.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED)
+    return;
+  auto& c = *static_cast<Core*>(data);
+  ++c.page_generation;
+  drop_receivers(c, [](GInputStream*) { return true; });
+  c.waiting.clear();
+  c.waiting_bytes = 0;
 }
 
 // --- the custom scheme ---------------------------------------------------------------------
@@ -215,7 +237,8 @@ void serve_asset(Core& c, WebKitURISchemeRequest* request, std::string_view uri)
 // A bridge request is taken only from this window's web view while it shows the application's
 // page, with the method its address expects and, when the engine names one, the page's origin.
 bool from_app_page(const Core& c, WebKitURISchemeRequest* request, const char* method) {
-  if (webkit_uri_scheme_request_get_web_view(request) != c.view || !showing_app_page(c))
+  // The view first: the request reaches its view through a context that goes with the view.
+  if (!showing_app_page(c) || webkit_uri_scheme_request_get_web_view(request) != c.view)
     return false;
   const char* used = webkit_uri_scheme_request_get_http_method(request);
   if (!used || std::string_view(used) != method)
@@ -231,6 +254,9 @@ void open_receiver(Core& c, WebKitURISchemeRequest* request) {
   if (!from_app_page(c, request, "GET"))
     return refuse(request, G_IO_ERROR_PERMISSION_DENIED, "not the application's page");
   GInputStream* stream = message_stream_new();
+  // WebKit sends the response's head once it has read the first bytes of the body: an empty line
+  // (which the page skips) lets the page's fetch resolve at once.
+  message_stream_push(stream, "");
   for (const std::string& text : c.waiting)
     message_stream_push(stream, text);
   c.waiting.clear();
@@ -239,60 +265,72 @@ void open_receiver(Core& c, WebKitURISchemeRequest* request) {
   respond(request, 200, "OK", stream, -1, "text/plain; charset=utf-8", nullptr);
 }
 
-// One posted body, read as it comes; its lines are the page's messages in the order sent.
+// One posted body, read as it comes; its lines are the page's messages in the order sent. The
+// document that posted it is `generation`.
 struct PostedBody {
   std::weak_ptr<Core> core;
   WebKitURISchemeRequest* request;
   GInputStream* body;
+  std::uint64_t generation;
   std::string text;
 };
 
-void finish_posted(PostedBody* p) {
+void read_posted(PostedBody* p);
+
+// Handles what was read (when `complete`, line by line while the same document is shown: a line
+// may close the window or leave the page), then answers the request if its view is still there
+// (the request reaches WebKit through the view's context) and lets it go.
+void finish_posted(PostedBody* p, bool complete, GIOErrorEnum failure, const char* why) {
+  auto c = p->core.lock();
+  const auto same_page = [&] {
+    return c && c->view && showing_app_page(*c) && c->page_generation == p->generation;
+  };
+  if (complete && !(same_page() && from_app_page(*c, p->request, "POST"))) {
+    complete = false;
+    failure = G_IO_ERROR_PERMISSION_DENIED;
+    why = "not the application's page";
+  }
+  for (std::string_view rest = p->text; complete && !rest.empty() && same_page();) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    if (!line.empty())
+      c->app->bridge().handle_message(line, c->label, sender(c, p->generation));
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+  }
+  if (c && c->view) {
+    if (complete) {
+      // Answered once every line is taken, so the page's next post comes after them.
+      GInputStream* empty = g_memory_input_stream_new();
+      respond(p->request, 204, "No Content", empty, 0, "text/plain", nullptr);
+      g_object_unref(empty);
+    } else {
+      refuse(p->request, failure, why);
+    }
+  }
   g_object_unref(p->request);
   g_object_unref(p->body);
   delete p;
 }
-
-void read_posted(PostedBody* p);
 
 void on_posted_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   auto* p = static_cast<PostedBody*>(data);
   GError* error = nullptr;
   GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
   if (!chunk) {
-    refuse(p->request, G_IO_ERROR_FAILED, error ? error->message : "cannot read the message");
     g_clear_error(&error);
-    return finish_posted(p);
+    return finish_posted(p, false, G_IO_ERROR_FAILED, "cannot read the messages");
   }
   gsize size = 0;
   const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
-  if (size > 0 && p->text.size() + size > kMaxSendBody) {
-    g_bytes_unref(chunk);
-    refuse(p->request, G_IO_ERROR_MESSAGE_TOO_LARGE, "the posted messages are too large");
-    return finish_posted(p);
-  }
-  p->text.append(bytes ? bytes : "", size);
+  const bool fits = p->text.size() + size <= kMaxSendBody;
+  if (fits)
+    p->text.append(bytes ? bytes : "", size);
   g_bytes_unref(chunk);
+  if (!fits)
+    return finish_posted(p, false, G_IO_ERROR_MESSAGE_TOO_LARGE, "the messages are too large");
   if (size > 0)
     return read_posted(p);
-
-  auto c = p->core.lock();
-  if (!c || !from_app_page(*c, p->request, "POST")) {
-    refuse(p->request, G_IO_ERROR_PERMISSION_DENIED, "not the application's page");
-    return finish_posted(p);
-  }
-  GInputStream* empty = g_memory_input_stream_new();
-  respond(p->request, 204, "No Content", empty, 0, "text/plain", nullptr);
-  g_object_unref(empty);
-  std::string_view rest = p->text;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    if (!line.empty())
-      c->app->bridge().handle_message(line, c->label, sender(c));
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-  }
-  finish_posted(p);
+  finish_posted(p, true, G_IO_ERROR_FAILED, nullptr);
 }
 
 void read_posted(PostedBody* p) {
@@ -306,7 +344,8 @@ void take_posted(Core& c, WebKitURISchemeRequest* request) {
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body)
     body = g_memory_input_stream_new();
-  read_posted(new PostedBody{c.self, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), body, {}});
+  read_posted(new PostedBody{c.self, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), body,
+                             c.page_generation, {}});
 }
 
 // The scheme's one handler; `data` is the window's core, held weakly.
@@ -461,6 +500,7 @@ Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(Application& app,
   core->window = window;
   core->view = view;
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), core.get());
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), core.get());
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), core.get());
   g_signal_connect(view, "button-press-event", G_CALLBACK(remember_press), core.get());
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), core.get());
