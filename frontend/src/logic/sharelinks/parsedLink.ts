@@ -11,7 +11,5 @@ export interface ParsedLink {
 }
 
 export function proxyOutbound(protocol: string, settings: JsonObject, streamSettings?: JsonObject): JsonObject {
-  const outbound: JsonObject = { tag: "proxy", protocol, settings };
-  if (streamSettings) outbound["streamSettings"] = streamSettings;
-  return outbound;
+  return streamSettings ? { tag: "proxy", protocol, settings, streamSettings } : { tag: "proxy", protocol, settings };
 }

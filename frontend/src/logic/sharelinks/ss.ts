@@ -1,9 +1,13 @@
+import type { JsonObject } from "../xray/json";
 import { decodeBase64Text } from "./base64";
 import { shadowsocksMethod } from "./coreValues";
 import { proxyOutbound, type ParsedLink } from "./parsedLink";
 import { splitHostPort, splitLink, type LinkParts } from "./split";
 import { safeUrlDecode } from "./urlDecode";
 import { parsePort } from "./values";
+
+/** The stream settings of every Shadowsocks link, shared and frozen as the fixed sections of `singleLinkConfig` are. */
+const TCP_STREAM: JsonObject = Object.freeze({ network: "tcp" });
 
 interface SsServer {
   method: string;
@@ -68,7 +72,7 @@ export function parseSs(text: string): ParsedLink | undefined {
       protocol: "shadowsocks",
       address: server.host,
       port: server.port,
-      outbound: proxyOutbound("shadowsocks", settings, { network: "tcp" }),
+      outbound: proxyOutbound("shadowsocks", settings, TCP_STREAM),
     };
   }
   return undefined;

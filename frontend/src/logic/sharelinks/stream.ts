@@ -3,6 +3,12 @@ import { isXhttpMode, transportOf } from "./coreValues";
 import type { LinkParams } from "./params";
 import { isIpLiteral, parseList } from "./values";
 
+/**
+ * The empty settings of a plain TCP or mKCP transport, shared by every such link's configuration
+ * (thousands are kept per subscription) and frozen, like the fixed sections of `singleLinkConfig`.
+ */
+const NO_SETTINGS: JsonObject = Object.freeze({});
+
 /** Whether a code unit is white space between JSON tokens. */
 function isJsonSpace(code: number): boolean {
   return code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0d;
@@ -49,7 +55,7 @@ function addTransport(stream: JsonObject, network: string, p: LinkParams): Trans
         stream["tcpSettings"] = { header: { type: "http", request } };
         return { candidate: hosts[0] };
       }
-      stream["tcpSettings"] = {};
+      stream["tcpSettings"] = NO_SETTINGS;
       return { candidate: p.host };
     }
     case "ws":
@@ -73,7 +79,7 @@ function addTransport(stream: JsonObject, network: string, p: LinkParams): Trans
       });
       return { candidate: p.authority };
     case "kcp": {
-      stream["kcpSettings"] = {};
+      stream["kcpSettings"] = NO_SETTINGS;
       const udp: Json[] = [p.seed ? { type: "mkcp-legacy", settings: { value: p.seed } } : { type: "mkcp-legacy" }];
       if (p.headerType && p.headerType !== "none") {
         const header = p.headerType === "wechat-video" ? "wechat" : p.headerType;
@@ -103,7 +109,9 @@ export function serverNameFor(sni: string | undefined, candidate: string | undef
 export function streamSettingsFromParams(p: LinkParams, host: string, defaultSecurity = "none"): JsonObject | undefined {
   const network = transportOf(p.network);
   if (network === undefined) return undefined;
-  const stream: JsonObject = { network };
+  // Built from `{}`, which has room for four fields in the object itself (`{ network }` has one).
+  const stream: JsonObject = {};
+  stream["network"] = network;
   const transport = addTransport(stream, network, p);
   if (transport === undefined) return undefined;
 

@@ -42,16 +42,16 @@ export function parseFlag(value: unknown): boolean {
 
 /** A comma-separated text as a list of trimmed, non-empty items. */
 export function parseList(value: string | undefined): string[] {
-  const items: string[] = [];
-  if (value === undefined) return items;
-  let from = 0;
-  while (from <= value.length) {
-    let to = value.indexOf(",", from);
-    if (to < 0) to = value.length;
-    const item = value.slice(from, to).trim();
-    if (item !== "") items.push(item);
-    from = to + 1;
+  if (value === undefined) return [];
+  // `split` makes a list of exactly its length (a list grown by `push` keeps room for 17), and
+  // records keep these lists; the kept items are moved to its front.
+  const items = value.split(",");
+  let kept = 0;
+  for (const item of items) {
+    const trimmed = item.trim();
+    if (trimmed !== "") items[kept++] = trimmed;
   }
+  if (kept < items.length) items.length = kept;
   return items;
 }
 

@@ -52,17 +52,15 @@ const WITHOUT_RU_DIRECT = sharedSections(false);
 /**
  * The complete configuration behind a server that came from a share link, named by `remarks`
  * when given. It takes over the outbound (tagged `proxy`) without copying it. Every section but
- * `outbounds` and the outbound itself is shared by all such configurations and frozen: the
- * builders copy a configuration before they change it, and nothing else may.
+ * `outbounds` and the outbound itself is shared by all such configurations and frozen (and so are
+ * some parts of the outbound: see the share-link readers): the builders copy a configuration
+ * before they change it, and nothing else may.
  */
 export function singleLinkConfig(outbound: JsonObject, ruDirect = true, remarks?: string): JsonObject {
   const shared = ruDirect ? WITH_RU_DIRECT : WITHOUT_RU_DIRECT;
   const proxy = outbound["tag"] === "proxy" ? outbound : { ...outbound, tag: "proxy" };
-  const config: JsonObject = remarks === undefined ? {} : { remarks };
-  config["log"] = shared.log;
-  config["dns"] = shared.dns;
-  config["routing"] = shared.routing;
-  config["inbounds"] = shared.inbounds;
-  config["outbounds"] = [proxy, shared.direct, shared.block];
-  return config;
+  const { log, dns, routing, inbounds } = shared;
+  const outbounds = [proxy, shared.direct, shared.block];
+  // One literal each: every field is then stored in the object itself.
+  return remarks === undefined ? { log, dns, routing, inbounds, outbounds } : { remarks, log, dns, routing, inbounds, outbounds };
 }
