@@ -18,20 +18,34 @@ export { decodeBase64Text } from "./base64";
 export { safeUrlDecode } from "./urlDecode";
 export { streamSettingsFromParams } from "./stream";
 
-const SPLIT_PARSERS = new Map<string, (parts: LinkParts) => ParsedLink | undefined>([
-  ["vless", parseVless],
-  ["trojan", parseTrojan],
-  ["hysteria2", parseHysteria2],
-  ["hy2", parseHysteria2],
-  ["socks", parseSocksOrHttp],
-  ["socks5", parseSocksOrHttp],
-  ["http", parseSocksOrHttp],
-  ["https", parseSocksOrHttp],
-]);
-const WHOLE_TEXT_PARSERS = new Map<string, (text: string) => ParsedLink | undefined>([
-  ["vmess", parseVmess],
-  ["ss", parseSs],
-]);
+type Reader = (text: string) => ParsedLink | undefined;
+
+function afterSplit(parser: (parts: LinkParts) => ParsedLink | undefined): Reader {
+  return (text) => {
+    const parts = splitLink(text);
+    return parts && parser(parts);
+  };
+}
+
+const READ_VLESS = afterSplit(parseVless);
+const READ_TROJAN = afterSplit(parseTrojan);
+const READ_HYSTERIA2 = afterSplit(parseHysteria2);
+const READ_SOCKS_OR_HTTP = afterSplit(parseSocksOrHttp);
+
+/** The reader of a lower-cased scheme, if it is supported. */
+// prettier-ignore
+function readerOf(scheme: string): Reader | undefined {
+  // A switch compares the scheme with each name; a keyed look-up would first hash the new text.
+  switch (scheme) {
+    case "vless": return READ_VLESS;
+    case "vmess": return parseVmess;
+    case "trojan": return READ_TROJAN;
+    case "ss": return parseSs;
+    case "hysteria2": case "hy2": return READ_HYSTERIA2;
+    case "socks": case "socks5": case "http": case "https": return READ_SOCKS_OR_HTTP;
+    default: return undefined;
+  }
+}
 
 function schemeOf(text: string): string | undefined {
   const link = text.trim();
@@ -42,17 +56,12 @@ function schemeOf(text: string): string | undefined {
 /** Whether a text starts with one of the supported share-link schemes (any case). */
 export function isShareLink(text: string): boolean {
   const scheme = schemeOf(text);
-  return scheme !== undefined && (SPLIT_PARSERS.has(scheme) || WHOLE_TEXT_PARSERS.has(scheme));
+  return scheme !== undefined && readerOf(scheme) !== undefined;
 }
 
 function parseByScheme(text: string): ParsedLink | undefined {
   const scheme = schemeOf(text);
-  if (scheme === undefined) return undefined;
-  const whole = WHOLE_TEXT_PARSERS.get(scheme);
-  if (whole) return whole(text);
-  const parser = SPLIT_PARSERS.get(scheme);
-  const parts = parser ? splitLink(text) : undefined;
-  return parser && parts ? parser(parts) : undefined;
+  return scheme === undefined ? undefined : readerOf(scheme)?.(text);
 }
 
 /**

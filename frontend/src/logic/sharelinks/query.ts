@@ -83,6 +83,10 @@ function keep(query: LinkQuery, key: string, value: string): void {
   }
 }
 
+function same(text: string): string {
+  return text;
+}
+
 /** The first of two values that is present and not empty. */
 function firstOf(value: string | undefined, other: string | undefined): string | undefined {
   return value !== undefined && value !== "" ? value : other !== undefined && other !== "" ? other : undefined;
@@ -95,6 +99,8 @@ function firstOf(value: string | undefined, other: string | undefined): string |
  */
 export function parseQuery(text: string): LinkQuery {
   const query = new LinkQuery();
+  // Most queries have no escape at all: then no key or value needs decoding.
+  const decode = text.includes("%") ? safeUrlDecode : same;
   let from = 0;
   while (from < text.length) {
     const amp = text.indexOf("&", from);
@@ -102,9 +108,9 @@ export function parseQuery(text: string): LinkQuery {
     if (to > from) {
       const eq = indexBefore(text, 0x3d, from, to);
       const keyEnd = eq >= 0 ? eq : to;
-      let key = safeUrlDecode(text.slice(from, keyEnd));
+      let key = decode(text.slice(from, keyEnd));
       if (key.startsWith("amp;")) key = key.slice(4);
-      keep(query, key, keyEnd < to ? safeUrlDecode(text.slice(keyEnd + 1, to)) : "");
+      keep(query, key, keyEnd < to ? decode(text.slice(keyEnd + 1, to)) : "");
     }
     from = to + 1;
   }
