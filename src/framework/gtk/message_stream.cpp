@@ -23,13 +23,16 @@ struct StreamState {
 
   bool has_data() const { return offset < buffer.size(); }
 
+  // Nothing will read any more: what is left goes.
+  void close() {
+    closed = true;
+    buffer.clear();
+    offset = 0;
+  }
+
   bool reader_gone() {
     if (!closed && reader_cancel && g_cancellable_is_cancelled(reader_cancel))
-      closed = true;
-    if (closed) {
-      buffer.clear();
-      offset = 0;
-    }
+      close();
     return closed;
   }
 
@@ -43,6 +46,7 @@ struct StreamState {
     reader_cancel = cancellable;
   }
 
+  // Up to `count` bytes of what is there (none at all at the end).
   gssize copy_out(void* to, gsize count) {
     const gsize n = std::min<gsize>(count, buffer.size() - offset);
     std::memcpy(to, buffer.data() + offset, n);
@@ -66,19 +70,25 @@ struct StreamState {
     return task;
   }
 
-  // Answers the waiting read with what is there now (or the end); a read cancelled meanwhile
-  // (its watch has not run yet) is answered as cancelled and nothing is taken for it.
-  void answer_pending() {
-    if (!pending || (!has_data() && !ended && !reader_gone()))
-      return;
-    void* to = pending_buffer;
-    const gsize count = pending_count;
-    GTask* task = take_pending();
+  // Whether a read can be answered now: with a text, with the end, or as given up.
+  bool answerable() { return has_data() || ended || reader_gone(); }
+
+  // Answers a read: as cancelled once its reader is gone (nothing is taken for it), else with
+  // what is there (nothing at the end).
+  void answer(GTask* task, void* to, gsize count) {
     if (reader_gone())
       g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "read cancelled");
     else
-      g_task_return_int(task, has_data() ? copy_out(to, count) : 0);
+      g_task_return_int(task, copy_out(to, count));
     g_object_unref(task);
+  }
+
+  void answer_pending() {
+    if (!pending || !answerable())
+      return;
+    void* to = pending_buffer;
+    const gsize count = pending_count;
+    answer(take_pending(), to, count);
   }
 };
 
@@ -105,21 +115,16 @@ StreamState& state_of(gpointer stream) {
 // to come back.
 gssize read_now(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {
   StreamState& s = state_of(stream);
-  if (s.has_data())
+  if (s.has_data() || s.ended)
     return s.copy_out(buffer, count);
-  if (s.ended)
-    return 0;
   g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK, "no message yet");
   return -1;
 }
 
 gboolean on_read_cancelled(GCancellable*, gpointer stream) {
   StreamState& s = state_of(stream);
-  s.closed = true;
-  if (GTask* task = s.take_pending()) {
-    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "read cancelled");
-    g_object_unref(task);
-  }
+  s.close();
+  s.answer_pending();
   return G_SOURCE_REMOVE;
 }
 
@@ -128,16 +133,8 @@ void read_later(GInputStream* stream, void* buffer, gsize count, int, GCancellab
   StreamState& s = state_of(stream);
   s.remember_reader(cancellable);
   GTask* task = g_task_new(stream, cancellable, callback, user_data);
-  if (s.reader_gone()) {
-    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "read cancelled");
-    g_object_unref(task);
-    return;
-  }
-  if (s.has_data() || s.ended) {
-    g_task_return_int(task, s.has_data() ? s.copy_out(buffer, count) : 0);
-    g_object_unref(task);
-    return;
-  }
+  if (s.answerable())
+    return s.answer(task, buffer, count);
   s.pending = task;
   s.pending_buffer = buffer;
   s.pending_count = count;
@@ -153,10 +150,7 @@ gssize read_finish(GInputStream*, GAsyncResult* result, GError** error) {
 }
 
 gboolean close_now(GInputStream* stream, GCancellable*, GError**) {
-  StreamState& s = state_of(stream);
-  s.closed = true;
-  s.buffer.clear();
-  s.offset = 0;
+  state_of(stream).close();
   return TRUE;
 }
 
