@@ -6,7 +6,6 @@
 #include "framework/gtk/message_stream.h"
 
 #include <cstdint>
-#include <deque>
 #include <gtk/gtk.h>
 #include <mutex>
 #include <optional>
@@ -38,11 +37,10 @@ struct WebViewWindow::Core {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   int event_sink = 0;
-  // The page's open receiving streams (one, or two while a reload overlaps), and what came for
-  // the page while none was open.
+  // The page's open receiving streams (each gets every text), and the one it opens next, which
+  // holds what comes for the page while none is open.
   std::vector<GInputStream*> receivers;
-  std::deque<std::string> waiting;
-  std::size_t waiting_bytes = 0;
+  GInputStream* next_receiver = nullptr;
   // Counts the documents the view has committed: a reply goes only to the document that called.
   std::uint64_t page_generation = 0;
   struct Press {
@@ -145,9 +143,17 @@ template <class Pred> void drop_receivers(Core& c, Pred drop) {
   });
 }
 
+// The document's streams and what waited for it go with it.
+void forget_page(Core& c) {
+  drop_receivers(c, [](GInputStream*) { return true; });
+  if (c.next_receiver)
+    g_object_unref(std::exchange(c.next_receiver, nullptr));
+}
+
 // Hands one message text to the page. Only a page of the application's origin receives it; while
-// that page has no receiving stream open the text waits. A stream that is closed, or that its
-// reader has left more than the bound unread in, is dropped; so is a waiting text beyond the bound.
+// that page has no receiving stream open the text waits in the one it opens next. A stream that
+// is closed, or that its reader has left more than the bound unread in, is dropped; so is a
+// waiting text beyond the bound.
 void deliver(Core& c, const std::string& text) {
   if (!showing_app_page(c))
     return;
@@ -157,10 +163,12 @@ void deliver(Core& c, const std::string& text) {
   });
   for (GInputStream* stream : c.receivers)
     message_stream_push(stream, text);
-  if (!c.receivers.empty() || c.waiting_bytes + text.size() > kMaxUnreadBytes)
+  if (!c.receivers.empty())
     return;
-  c.waiting_bytes += text.size();
-  c.waiting.push_back(text);
+  if (!c.next_receiver)
+    c.next_receiver = message_stream_new();
+  if (message_stream_unread(c.next_receiver) + text.size() <= kMaxUnreadBytes)
+    message_stream_push(c.next_receiver, text);
 }
 
 // Texts for the page from any thread. With `generation`, the texts are replies to calls of that
@@ -185,9 +193,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     return;
   auto& c = *static_cast<Core*>(data);
   ++c.page_generation;
-  drop_receivers(c, [](GInputStream*) { return true; });
-  c.waiting.clear();
-  c.waiting_bytes = 0;
+  forget_page(c);
 }
 
 // --- the custom scheme ---------------------------------------------------------------------
@@ -253,14 +259,12 @@ bool from_app_page(const Core& c, WebKitURISchemeRequest* request, const char* m
 void open_receiver(Core& c, WebKitURISchemeRequest* request) {
   if (!from_app_page(c, request, "GET"))
     return refuse(request, G_IO_ERROR_PERMISSION_DENIED, "not the application's page");
-  GInputStream* stream = message_stream_new();
+  GInputStream* stream = std::exchange(c.next_receiver, nullptr);
+  if (!stream)
+    stream = message_stream_new();
   // WebKit sends the response's head once it has read the first bytes of the body: an empty line
   // (which the page skips) lets the page's fetch resolve at once.
   message_stream_push(stream, "");
-  for (const std::string& text : c.waiting)
-    message_stream_push(stream, text);
-  c.waiting.clear();
-  c.waiting_bytes = 0;
   c.receivers.push_back(stream);
   respond(request, 200, "OK", stream, -1, "text/plain; charset=utf-8", nullptr);
 }
@@ -415,9 +419,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     c.app->bridge().remove_event_sink(c.event_sink);
     c.event_sink = 0;
   }
-  drop_receivers(c, [](GInputStream*) { return true; });
-  c.waiting.clear();
-  c.waiting_bytes = 0;
+  forget_page(c);
   c.window = nullptr;
   c.view = nullptr;
   std::lock_guard lk(c.m);
