@@ -7,6 +7,7 @@
 #include "framework/runtime.h"
 #include "framework/window_commands.h"
 #include "gtk_rig.h"
+#include "support/page_lines_js.h"
 
 #include <chrono>
 #include <filesystem>
@@ -119,7 +120,7 @@ protected:
 // Page-side test tap: a receiving stream of its own beside the page's (both get every text),
 // whose texts resolve waiting test promises (kept reachable on window). `send` posts a body as
 // the page's transport does: one message text per line.
-const char* kTap = R"(
+const std::string kTap = std::string(test::kReadLinesJs) + R"(
   if (!window.__testTap) {
     const tap = { waiters: [], seen: [] };
     window.__testTap = tap;
@@ -130,20 +131,7 @@ const char* kTap = R"(
       else tap.seen.push(text);
     };
     tap.open = fetch("zelvik://app/bridge/receive").then((reply) => {
-      const reader = reply.body.getReader();
-      const decoder = new TextDecoder();
-      let carry = "";
-      (async () => {
-        for (;;) {
-          const { done, value } = await reader.read();
-          if (done) return;
-          carry += decoder.decode(value, { stream: true });
-          for (let i = carry.indexOf("\n"); i >= 0; i = carry.indexOf("\n")) {
-            if (i > 0) take(carry.slice(0, i));
-            carry = carry.slice(i + 1);
-          }
-        }
-      })();
+      void readLines(reply.body, take);
     });
   }
   await window.__testTap.open;

@@ -5,9 +5,11 @@
 //   answer <json>            the answer of the call in ZELVIK_SHELL_CALL (a page message, as
 //                            the page would send it), made once the set-up has run
 #include "lib/gtk/gtk_client.h"
+#include "support/page_lines_js.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -19,8 +21,8 @@ namespace {
 // take_pending_links calls, and its receiving stream is shared with the probe (a tee), which
 // reports every take_pending_links answer and on "deep-link" asks take_pending_links itself
 // (whoever asks first gets the link).
-constexpr const char* kProbe = R"JS(
-(() => {
+// The body of the probe's function, after the line reader (support/page_lines_js.h).
+constexpr const char* kProbeBody = R"JS(
   const SEND = "zelvik://app/bridge/send", RECEIVE = "zelvik://app/bridge/receive";
   const pageFetch = window.fetch.bind(window);
   let next = 1e9;
@@ -43,20 +45,6 @@ constexpr const char* kProbe = R"JS(
       report("links " + JSON.stringify(m.value));
     }
   };
-  const watch = async (body) => {
-    const reader = body.getReader();
-    const decoder = new TextDecoder();
-    let carry = "";
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) return;
-      carry += decoder.decode(value, { stream: true });
-      for (let i = carry.indexOf("\n"); i >= 0; i = carry.indexOf("\n")) {
-        seen(carry.slice(0, i));
-        carry = carry.slice(i + 1);
-      }
-    }
-  };
   window.fetch = async (url, init) => {
     if (url === SEND && init && typeof init.body === "string") {
       for (const line of init.body.split("\n")) {
@@ -66,11 +54,10 @@ constexpr const char* kProbe = R"JS(
     const reply = await pageFetch(url, init);
     if (url !== RECEIVE || !reply.body) return reply;
     const [page, probe] = reply.body.tee();
-    void watch(probe);
+    void readLines(probe, seen);
     return new Response(page, { status: reply.status, statusText: reply.statusText, headers: reply.headers });
   };
   window.addEventListener("load", () => report("ready"));
-})();
 )JS";
 
 WebKitWebView* find_view() {
@@ -87,8 +74,9 @@ WebKitWebView* find_view() {
 
 // Added before the page loads: the probe runs at the start of every document of the view.
 void install_probe(WebKitWebView* view) {
+  const std::string probe = std::string("(() => {") + test::kReadLinesJs + kProbeBody + "})();";
   WebKitUserScript* script = webkit_user_script_new(
-      kProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      probe.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       nullptr, nullptr);
   webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
   webkit_user_script_unref(script);
