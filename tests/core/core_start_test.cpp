@@ -193,6 +193,9 @@ std::vector<FailureCase> failure_cases() {
          return r;
        },
        nothing, errors::config_not_delivered()},
+      {"metrics_address_taken", none, plain(),
+       [](CoreStartTest& t) { return std::make_shared<Occupied>(t.port + 5); },
+       errors::core_failed()},
       {"core_exits_at_once", none, plain({{"exitNow", true}}), nothing, errors::core_failed()},
       {"socks_never_opens", tight, plain({{"noSocks", true}}), nothing, errors::core_failed()},
       {"core_exits_during_check", tight,

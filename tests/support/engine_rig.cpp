@@ -2,9 +2,13 @@
 
 #include "net/ports.h"
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace zelvik::test {
 
@@ -12,12 +16,49 @@ std::filesystem::path stand_in_core() {
   return ZELVIK_STAND_IN_CORE; // set by the stand-in's build (tests/support/fakecore)
 }
 
+namespace {
+
+// The first port the kernel hands out for a bind to port 0; listeners other tests open that way
+// land at or above it.
+int ephemeral_low() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0, high = 0;
+  if (range >> low >> high && low > 0)
+    return low;
+  return 32768;
+}
+
+// Claims block number `block` for this process until it ends: two test processes never share
+// one, whichever started first.
+bool claim_block(int block) {
+  auto dir = std::filesystem::temp_directory_path() / "zelvik-test-ports";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  auto file = dir / ("block-" + std::to_string(block));
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0)
+    return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  return true; // the descriptor stays open: the lock goes with the process
+}
+
+} // namespace
+
 std::uint16_t free_port_block() {
+  // Blocks of eight ports below the ephemeral range, so no port-0 listener of a test running
+  // beside this one can take a port between this check and the core's bind.
+  constexpr int first = 10240, size = 8;
+  int last = std::max(first + size, ephemeral_low()) - size;
   std::random_device rd;
-  std::uniform_int_distribution<int> pick(20000, 60000);
+  std::uniform_int_distribution<int> pick(first / size, last / size);
   for (;;) {
-    int p = pick(rd);
-    if (net::is_port_free(p) && net::is_port_free(p + 1) && net::is_port_free(p + 5))
+    int block = pick(rd);
+    int p = block * size;
+    if (net::is_port_free(p) && net::is_port_free(p + 1) && net::is_port_free(p + 5) &&
+        claim_block(block))
       return std::uint16_t(p);
   }
 }

@@ -22,7 +22,8 @@ namespace zelvik::test {
 // The stand-in core of the tests (built in tests/stand-in-core of the build folder).
 std::filesystem::path stand_in_core();
 
-// A free loopback port p for which p+1 and p+5 are free too (SOCKS, HTTP, metrics).
+// A free loopback port p for which p+1 and p+5 are free too (SOCKS, HTTP, metrics), below the
+// ephemeral range and held for this process alone until it ends.
 std::uint16_t free_port_block();
 
 // Whether a process with this id is gone (or only a zombie left to be reaped by someone else).

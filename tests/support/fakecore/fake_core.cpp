@@ -2,7 +2,8 @@
 // `zelvik-core run -c stdin:` with XRAY_LOCATION_ASSET set, it reads its whole configuration from
 // standard input, opens the declared SOCKS5 and HTTP inbounds, serves /debug/vars on the metrics
 // address with counters of the bytes it carried, and carries traffic only to loopback destinations
-// (or to names mapped to loopback by its test settings). It never dials anything else.
+// (or to names mapped to loopback by its test settings). It never dials anything else. An inbound
+// or metrics address it cannot listen on ends it, as in the real core.
 //
 // Test behaviour comes from the object "zelvikFake" of the configuration, or from FAKE_CORE_*
 // environment variables (the configuration wins):
@@ -482,6 +483,12 @@ bool start_listener(const std::string& host, int port, Handler h, bool drop) {
   return true;
 }
 
+// A listener that cannot be opened ends the start, as it does in the real core.
+int failed_to_listen(const std::string& host, int port) {
+  std::fprintf(stderr, "Failed to start: failed to listen TCP on %s:%d\n", host.c_str(), port);
+  return 255;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -540,18 +547,22 @@ int main(int argc, char** argv) {
                                ? in["listen"].get<std::string>()
                                : "127.0.0.1";
       int port = in["port"].get<int>();
+      bool opened = true;
       if (proto == "socks" && !g_faults.no_socks)
-        start_listener(listen, port, serve_socks, g_faults.drop);
+        opened = start_listener(listen, port, serve_socks, g_faults.drop);
       else if (proto == "http" && !g_faults.skip_http)
-        start_listener(listen, port, serve_http, g_faults.drop);
+        opened = start_listener(listen, port, serve_http, g_faults.drop);
+      if (!opened)
+        return failed_to_listen(listen, port);
     }
   }
   if (config.contains("metrics") && config["metrics"].is_object() &&
       config["metrics"].contains("listen") && config["metrics"]["listen"].is_string()) {
     std::string host;
     int port = 0;
-    if (split_host_port(config["metrics"]["listen"].get<std::string>(), host, port))
-      start_listener(host, port, serve_metrics, false);
+    if (split_host_port(config["metrics"]["listen"].get<std::string>(), host, port) &&
+        !start_listener(host, port, serve_metrics, false))
+      return failed_to_listen(host, port);
   }
   for (;;)
     ::pause();
