@@ -33,7 +33,9 @@ std::optional<UrlParts> parse_absolute_url(std::string_view url) {
     out.port = std::stoi(*p);
   if (auto p = part(CURLUPART_PORT, CURLU_DEFAULT_PORT))
     out.effective_port = std::stoi(*p);
-  out.has_user = part(CURLUPART_USER).has_value();
+  auto user = part(CURLUPART_USER);
+  out.has_user = user.has_value();
+  out.user = user.value_or("");
   out.has_password = part(CURLUPART_PASSWORD).has_value();
   out.path = part(CURLUPART_PATH).value_or("/");
   if (curl_url_set(u.get(), CURLUPART_HOST, out.host.c_str(), 0) != CURLUE_OK)

@@ -12,7 +12,8 @@ struct UrlParts {
   std::string host;        // ASCII-lower-cased by us
   std::optional<int> port; // as written, nothing when absent or the scheme's default
   int effective_port = 0;  // the written port or the scheme's default
-  bool has_user = false, has_password = false;
+  bool has_user = false, has_password = false; // present, even when empty
+  std::string user;                             // as written; empty when absent
   std::string path;
   std::string normalised; // the whole URL with the lower-case host and no default port
 };

@@ -1,9 +1,8 @@
 #include "update/feed.h"
 
 #include "framework/json.h"
+#include "net/url_parts.h"
 #include "update/semver.h"
-
-#include <curl/curl.h>
 
 namespace zelvik::update {
 
@@ -46,29 +45,9 @@ Result<std::optional<Release>> parse_feed(std::string_view json_text, std::strin
 }
 
 bool package_url_allowed(std::string_view url) {
-  CURLU* u = curl_url();
-  if (!u)
-    return false;
-  bool ok = curl_url_set(u, CURLUPART_URL, std::string(url).c_str(), CURLU_NON_SUPPORT_SCHEME) ==
-            CURLUE_OK;
-  char* scheme = nullptr;
-  char* user = nullptr;
-  char* password = nullptr;
-  if (ok)
-    ok = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-         std::string_view(scheme) == "https";
-  if (ok) {
-    // "no user" and "an empty user" are alike; a password of any length is refused.
-    const auto user_rc = curl_url_get(u, CURLUPART_USER, &user, 0);
-    ok = user_rc == CURLUE_NO_USER || (user_rc == CURLUE_OK && std::string_view(user).empty());
-  }
-  if (ok)
-    ok = curl_url_get(u, CURLUPART_PASSWORD, &password, 0) == CURLUE_NO_PASSWORD;
-  curl_free(scheme);
-  curl_free(user);
-  curl_free(password);
-  curl_url_cleanup(u);
-  return ok;
+  // "No user" and "an empty user" are alike; a password of any length is refused.
+  const auto parts = net::parse_absolute_url(url);
+  return parts && parts->scheme == "https" && parts->user.empty() && !parts->has_password;
 }
 
 } // namespace zelvik::update

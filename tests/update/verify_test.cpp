@@ -68,8 +68,9 @@ TEST(Feed, OffersTheReleaseForThisPlatformWhenTheVersionDiffers) {
 TEST(Feed, PackageUrlMustBeHttpsWithoutCredentials) {
   EXPECT_TRUE(package_url_allowed("https://releases.example/p.tar.gz"));
   EXPECT_TRUE(package_url_allowed("https://127.0.0.1:8443/p.tar.gz?x=1"));
+  EXPECT_TRUE(package_url_allowed("HTTPS://@releases.example/p.tar.gz")); // an empty user is none
   for (const char* bad : {"http://h/p", "ftp://h/p", "https://user@h/p",
-                          "https://user:pw@h/p", "https://:pw@h/p", "not a url", "file:///p"})
+                          "https://user:pw@h/p", "https://:pw@h/p", "https://:@h/p", "not a url", "file:///p"})
     EXPECT_FALSE(package_url_allowed(bad)) << bad;
 }
 
