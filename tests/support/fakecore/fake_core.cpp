@@ -483,10 +483,12 @@ bool start_listener(const std::string& host, int port, Handler h, bool drop) {
   return true;
 }
 
-// A listener that cannot be opened ends the start, as it does in the real core.
-int failed_to_listen(const std::string& host, int port) {
+// A listener that cannot be opened ends the start, as it does in the real core. The listeners
+// opened before it are serving on their own threads, so the process ends without unwinding.
+[[noreturn]] void failed_to_listen(const std::string& host, int port) {
   std::fprintf(stderr, "Failed to start: failed to listen TCP on %s:%d\n", host.c_str(), port);
-  return 255;
+  std::fflush(stderr);
+  std::_Exit(255);
 }
 
 } // namespace
@@ -553,7 +555,7 @@ int main(int argc, char** argv) {
       else if (proto == "http" && !g_faults.skip_http)
         opened = start_listener(listen, port, serve_http, g_faults.drop);
       if (!opened)
-        return failed_to_listen(listen, port);
+        failed_to_listen(listen, port);
     }
   }
   if (config.contains("metrics") && config["metrics"].is_object() &&
@@ -562,7 +564,7 @@ int main(int argc, char** argv) {
     int port = 0;
     if (split_host_port(config["metrics"]["listen"].get<std::string>(), host, port) &&
         !start_listener(host, port, serve_metrics, false))
-      return failed_to_listen(host, port);
+      failed_to_listen(host, port);
   }
   for (;;)
     ::pause();
