@@ -37,8 +37,8 @@ void Presence::start_locked() {
   std::shared_ptr<const std::atomic<bool>> stopped(task, &task->stopped);
   PresenceLoopSeams seams = make_seams_(stopped);
   asio::co_spawn(task->strand, presence_loop(std::move(seams)),
-                 asio::bind_cancellation_slot(task->signal.slot(),
-                                              [task](std::exception_ptr) { task->finished = true; }));
+                 asio::bind_cancellation_slot(
+                     task->signal.slot(), [task](std::exception_ptr) { task->finished = true; }));
   task_ = std::move(task);
   ++started_;
 }
@@ -90,10 +90,11 @@ namespace {
 
 // One report with the real client: the relay's state is read here, on the runtime; the request
 // runs on the blocking pool and is dropped when the round is cancelled.
-fw::Task<PresenceOutcome> report(fw::Application* app, std::shared_ptr<core::CoreManager> manager,
-                                 PresenceLinks links, std::shared_ptr<const std::atomic<bool>> stopped,
+fw::Task<PresenceOutcome> report(fw::Application* app, std::weak_ptr<core::CoreManager> engine,
+                                 std::function<fw::Task<bool>()> relay_in_use,
+                                 std::shared_ptr<const std::atomic<bool>> stopped,
                                  core::RelayRoute route, std::string session) {
-  const bool telegram = links.relay_in_use ? co_await links.relay_in_use() : false;
+  const bool telegram = relay_in_use ? co_await relay_in_use() : false;
   const auto settings = net::net_settings(*app);
   PresenceTarget target;
   target.url = "https://" + app->config().presence_host + std::string(kPresencePath);
@@ -104,9 +105,10 @@ fw::Task<PresenceOutcome> report(fw::Application* app, std::shared_ptr<core::Cor
     target.system = settings.system_proxy();
   const std::string version = app->config().version;
   std::function<PresenceOutcome(const std::atomic<bool>&)> job =
-      [manager, stopped, route, session, target, version,
+      [engine, stopped, route, session, target, version,
        telegram](const std::atomic<bool>& cancel) {
-        if (*stopped)
+        const auto manager = engine.lock();
+        if (*stopped || !manager)
           return PresenceOutcome::Skipped;
         const core::CoreStatus status = manager->status();
         const PresenceWay way = choose_way(route, status);
@@ -142,14 +144,18 @@ std::shared_ptr<Presence> make_presence(fw::Application& app, std::optional<Pres
     std::shared_ptr<core::CoreManager> manager = app.try_state<core::CoreManager>();
     if (!manager)
       (void)app.state<core::CoreManager>();
+    // The task follows the engine without owning it: the engine holds the route channel the task
+    // may be waiting on, and the two would otherwise keep each other alive.
+    std::weak_ptr<core::CoreManager> engine = manager;
     PresenceLoopSeams seams;
     seams.routes = links.subscribe();
     seams.sleep = timer_sleep;
     seams.route_first = random_coin;
     seams.session_bytes = random_session_bytes;
     seams.stopped = stopped;
-    seams.report = [&app, manager, links, stopped](core::RelayRoute route, std::string session) {
-      return report(&app, manager, links, stopped, route, std::move(session));
+    seams.report = [&app, engine, in_use = links.relay_in_use, stopped](core::RelayRoute route,
+                                                                        std::string session) {
+      return report(&app, engine, in_use, stopped, route, std::move(session));
     };
     return seams;
   };

@@ -20,21 +20,22 @@ public:
 };
 
 // A receiver of the relay's route channel; the current version counts as seen from the start.
+// It holds the channel through its receiver only, so a waiting task never keeps the watch alive:
+// the watch's end wakes it.
 class RelayRouteSource final : public RouteSource {
 public:
-  explicit RelayRouteSource(std::shared_ptr<telegram::RouteWatch> watch)
-      : watch_(std::move(watch)), receiver_(watch_->subscribe()) {}
+  explicit RelayRouteSource(const std::shared_ptr<telegram::RouteWatch>& watch)
+      : receiver_(watch->subscribe()) {}
 
   fw::Task<core::RelayRoute> take() override {
     // A change since the last wait (during the pause) is taken as seen without a wait.
-    if (watch_->version() != receiver_.seen())
+    if (receiver_.version() != receiver_.seen())
       co_await receiver_.changed();
     co_return receiver_.peek();
   }
   fw::Task<void> changed() override { co_await receiver_.changed(); }
 
 private:
-  std::shared_ptr<telegram::RouteWatch> watch_;
   telegram::RouteReceiver receiver_;
 };
 

@@ -101,6 +101,11 @@ RelayRoute RouteReceiver::peek() const {
   return state_->value;
 }
 
+std::uint64_t RouteReceiver::version() const {
+  std::shared_lock lk(state_->m);
+  return state_->version;
+}
+
 std::uint64_t RouteReceiver::on_change(asio::any_io_executor ex,
                                        std::function<void(bool open)> done) {
   auto seen = seen_;
@@ -154,7 +159,13 @@ fw::Task<bool> RouteReceiver::changed() {
     // (with its slot) move on at once.
     auto ticket = std::make_shared<std::atomic<std::uint64_t>>(UINT64_MAX);
     if (slot.is_connected()) {
-      slot.assign([pending, state = state_, ticket, ex](asio::cancellation_type) {
+      // The slot is part of the handler's own state: it holds `pending` weakly, or the two would
+      // keep each other alive when the wait is dropped without completing.
+      slot.assign([weak = std::weak_ptr<Pending>(pending), state = state_, ticket,
+                   ex](asio::cancellation_type) {
+        auto pending = weak.lock();
+        if (!pending)
+          return;
         auto h = pending->take();
         if (!h)
           return;

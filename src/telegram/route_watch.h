@@ -59,13 +59,15 @@ public:
   fw::Task<bool> changed();
 
   // Callback form of changed() for event pumps: `done(open)` is posted to `ex` once the version
-  // moves past the one seen (marked seen then) or the channel closes. Answers a ticket for cancel().
+  // moves past the one seen (marked seen then) or the channel closes. Answers a ticket for
+  // cancel().
   std::uint64_t on_change(boost::asio::any_io_executor ex, std::function<void(bool open)> done);
   // Drops a pending on_change callback; it is then never called.
   void cancel(std::uint64_t ticket);
 
-  // The current value, without marking it seen.
+  // The current value and version, without marking them seen.
   RelayRoute peek() const;
+  std::uint64_t version() const;
   std::uint64_t seen() const { return seen_->load(); }
 
 private:

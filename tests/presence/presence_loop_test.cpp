@@ -1,6 +1,6 @@
 // The reporting task through the Presence record with scripted seams: the delay schedule, a
 // route change racing a request or landing in the pause, the session identifier, consent file
-// handling, and withdrawal stopping the task at once.
+// handling, withdrawal stopping the task at once, and a task dropped where it waits at shutdown.
 #include "fakes/failing_file_ops.h"
 #include "framework/watch_channel.h"
 #include "presence/consent.h"
@@ -68,11 +68,20 @@ struct Rig {
         });
   }
   ~Rig() {
-    presence->set(false, data.path());
-    // The aborted task ends on the runtime; stopped before that, its frames would stay behind.
-    EXPECT_TRUE(test::eventually([&] { return last_task.expired(); }));
+    if (!runtime_stopped) {
+      presence->set(false, data.path());
+      // The aborted task ends on the runtime; stopped before that, its frames would stay behind.
+      EXPECT_TRUE(test::eventually([&] { return last_task.expired(); }));
+    }
     runtime.shutdown();
   }
+  // Stops the runtime with the task still running: nothing cancels it, it is dropped where it
+  // waits.
+  void stop_runtime() {
+    runtime_stopped = true;
+    runtime.shutdown();
+  }
+  bool runtime_stopped = false;
 
   void note(std::string e) {
     std::lock_guard lk(m);
@@ -163,6 +172,19 @@ TEST(PresenceLoop, WithdrawalStopsTheTaskAtOnceEvenWhenTheFileStays) {
   rig.routes->publish(RelayRoute::via_core(1)); // would start a new round if the task still ran
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(rig.wait_events(1), std::vector<std::string>{"report direct"});
+}
+
+TEST(PresenceLoop, ATaskStillWaitingWhenTheRuntimeStopsLeavesNothingBehind) {
+  std::weak_ptr<const std::atomic<bool>> task;
+  {
+    Rig rig;
+    ASSERT_EQ(rig.presence->set(true, rig.data.path()), true);
+    rig.wait_events(1); // the request hangs, and the round waits for a route change beside it
+    task = rig.last_task;
+    rig.stop_runtime();
+  }
+  // The waits held the task's frames; with the route channel and the runtime gone, nothing does.
+  EXPECT_TRUE(task.expired());
 }
 
 TEST(PresenceLoop, EachTaskHasItsOwnSession) {
