@@ -1,8 +1,9 @@
 #include "telegram/route_watch.h"
 
+#include "framework/pending_handler.h"
+
 #include <atomic>
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <cstdint>
@@ -143,43 +144,18 @@ fw::Task<bool> RouteReceiver::changed() {
   // A named local, never a temporary inside the co_await: g++ 12 destroys such a temporary twice,
   // and this one holds a copy of the executor (a strand's shared state would be released twice).
   auto initiation = [this, ex](auto handler) {
-    using H = decltype(handler);
-    struct Pending {
-      std::mutex m;
-      std::optional<H> h;
-      std::optional<H> take() {
-        std::lock_guard lk(m);
-        return std::exchange(h, std::nullopt);
-      }
-    };
-    auto pending = std::make_shared<Pending>();
-    auto slot = asio::get_associated_cancellation_slot(handler);
-    // The slot belongs to the waiting coroutine: it is set up before the wait is registered,
-    // because once registered the wait may complete on another thread and the coroutine
-    // (with its slot) move on at once.
     auto ticket = std::make_shared<std::atomic<std::uint64_t>>(UINT64_MAX);
-    if (slot.is_connected()) {
-      // The slot is part of the handler's own state: it holds `pending` weakly, or the two would
-      // keep each other alive when the wait is dropped without completing.
-      slot.assign([weak = std::weak_ptr<Pending>(pending), state = state_, ticket,
-                   ex](asio::cancellation_type) {
-        auto pending = weak.lock();
-        if (!pending)
-          return;
-        auto h = pending->take();
-        if (!h)
-          return;
-        {
-          std::unique_lock lk(state->m);
-          const std::uint64_t mine = ticket->load();
-          std::erase_if(state->waiters, [mine](const auto& w) { return w.ticket == mine; });
-        }
-        asio::post(ex, [h = std::move(*h)]() mutable {
-          std::move(h)(asio::error::operation_aborted, false);
+    auto pending =
+        fw::make_pending_handler(std::move(handler), [state = state_, ticket, ex](auto h) {
+          {
+            std::unique_lock lk(state->m);
+            const std::uint64_t mine = ticket->load();
+            std::erase_if(state->waiters, [mine](const auto& w) { return w.ticket == mine; });
+          }
+          asio::post(ex, [h = std::move(h)]() mutable {
+            std::move(h)(asio::error::operation_aborted, false);
+          });
         });
-      });
-    }
-    pending->h.emplace(std::move(handler));
     ticket->store(on_change(ex, [pending](bool open) {
       if (auto h = pending->take())
         std::move (*h)(boost::system::error_code(), open);
