@@ -30,9 +30,9 @@ export function tokenFromSearch(search: string): string | null {
   return token ? token : null;
 }
 
-// The web view's channel when the page is the client's own; else the dev host's socket when the URL carries its token;
-// else, in development builds, the in-memory stand-in; else a channel that fails every call (the
-// product page then shows its error and never runs on a stand-in).
+// The web view's channel when the page is the client's own; else the dev host's socket when the
+// URL carries its token; else, in development builds, the in-memory stand-in; else a channel that
+// fails every call (the product page then shows its error and never runs on a stand-in).
 export function chooseTransport(env: PageEnvironment): Transport {
   if (env.fetch && inAppWebView(env.location)) return createSchemeTransport(env.fetch);
   const token = tokenFromSearch(env.location.search);

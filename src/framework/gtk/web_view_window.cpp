@@ -287,7 +287,7 @@ void read_posted(PostedBody* p);
 void finish_posted(PostedBody* p, bool complete, GIOErrorEnum failure, const char* why) {
   auto c = p->core.lock();
   const auto same_page = [&] {
-    return c && c->view && showing_app_page(*c) && c->page_generation == p->generation;
+    return c && showing_app_page(*c) && c->page_generation == p->generation;
   };
   if (complete && !(same_page() && from_app_page(*c, p->request, "POST"))) {
     complete = false;
