@@ -44,11 +44,16 @@ test("the product bundle carries no development stand-in", () => {
 });
 
 test("the first thing drawn in the root is already set in the bundled Manrope", async ({ page }) => {
-  // Noted the moment the page first puts anything into its root element.
+  // Noted the moment the page first puts its own content into the root element. The splash that
+  // index.html carries there is not the page's: it is parsed in, and drawn, before the page's
+  // stylesheet (and so its font faces) may have arrived.
   await page.addInitScript(() => {
     const w = window as unknown as { __firstRender?: { latin: boolean; cyrillic: boolean } };
+    let parsed: Element | undefined;
     new MutationObserver((_, observer) => {
-      if (w.__firstRender || !document.getElementById("root")?.firstChild) return;
+      const first = document.getElementById("root")?.firstElementChild ?? undefined;
+      parsed ??= first;
+      if (w.__firstRender || !first || first === parsed) return;
       w.__firstRender = {
         latin: document.fonts.check('16px "Manrope Variable"', "Zelvik"),
         cyrillic: document.fonts.check('16px "Manrope Variable"', "Подключено"),
