@@ -44,6 +44,8 @@ public:
 };
 std::unique_ptr<Helper> start_helper(const std::filesystem::path& program,
                                      const std::vector<std::string>& args);
+// How often a process start that failed is tried again under Wine (never elsewhere).
+inline constexpr int kWineStartRetries = 2;
 
 // The proxy store under test with its values kept for this test only (a keyfile in `dir`; the
 // registry of a fresh Wine prefix), or a reason to skip when this system has none.
