@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zelvik::contract {
@@ -25,6 +26,18 @@ using test::TempDir;
 // Set when the Windows programs run under Wine: what Wine cannot show of Windows, as the reason
 // a test gives for skipping it. Empty natively and on a real Windows machine.
 std::string wine_version();
+
+// Under Wine a process start now and then fails on a loaded machine (CreateProcessW answers
+// ERROR_INTERNAL_ERROR when the new process dies in Wine's own start-up). There, and only there,
+// `start` is tried again twice, 200 ms apart; a start that keeps failing still fails.
+template <class Start> auto start_retried_under_wine(Start start) {
+  auto started = start();
+  for (int retry = 0; !started && retry < 2 && !wine_version().empty(); ++retry) {
+    std::this_thread::sleep_for(200ms);
+    started = start();
+  }
+  return started;
+}
 
 // "Linux" or "Windows": what Device::os answers here.
 const char* system_name();
@@ -44,8 +57,6 @@ public:
 };
 std::unique_ptr<Helper> start_helper(const std::filesystem::path& program,
                                      const std::vector<std::string>& args);
-// How often a process start that failed is tried again under Wine (never elsewhere).
-inline constexpr int kWineStartRetries = 2;
 
 // The proxy store under test with its values kept for this test only (a keyfile in `dir`; the
 // registry of a fresh Wine prefix), or a reason to skip when this system has none.

@@ -25,12 +25,7 @@ platform::ProcessLauncher& launcher() {
 
 std::unique_ptr<platform::ChildProcess> spawn(const fs::path& program,
                                               const std::vector<std::string>& args) {
-  auto child = launcher().spawn({program, args, {}, {}});
-  // Wine's transient start failure (see start_helper): a spawn that fails again is a failure.
-  for (int retry = 0; !child && retry < kWineStartRetries && !wine_version().empty(); ++retry) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    child = launcher().spawn({program, args, {}, {}});
-  }
+  auto child = start_retried_under_wine([&] { return launcher().spawn({program, args, {}, {}}); });
   EXPECT_TRUE(child) << (child ? "" : child.error().detail);
   return child ? std::move(*child) : nullptr;
 }

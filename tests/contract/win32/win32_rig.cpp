@@ -6,9 +6,7 @@
 #include "platform/win32/win32_shell_util.h"
 #include "platform/win32/win32_spawn.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 #include <windows.h>
 
 namespace zelvik::contract {
@@ -115,13 +113,7 @@ std::unique_ptr<Helper> start_helper(const fs::path& program,
   for (const auto& a : args)
     req.args.push_back(*platform::win32::wide(a));
   req.std_in = req.std_out = req.std_err = null_dev.get();
-  auto started = platform::win32::start_process(req);
-  // Under Wine a start now and then fails with ERROR_INTERNAL_ERROR when the new process dies in
-  // Wine's own start-up on a loaded machine; a start that fails again is a failure.
-  for (int retry = 0; !started && retry < kWineStartRetries && !wine_version().empty(); ++retry) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    started = platform::win32::start_process(req);
-  }
+  auto started = start_retried_under_wine([&] { return platform::win32::start_process(req); });
   if (!started) {
     ADD_FAILURE() << started.error();
     return nullptr;
