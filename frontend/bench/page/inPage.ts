@@ -1,7 +1,7 @@
 // Runs inside the benchmark page: each function times the page's own code and its reference on the
 // same input, alternating which goes first, and returns every run's milliseconds.
 import { LINKS } from "../../src/logic/__fixtures__/links/corpus";
-import { serverFromLink, uniqueIds } from "../../src/logic/servers";
+import { ServerIds, serverFromLink } from "../../src/logic/servers";
 import { fetchSubscriptionProfile, type FetchIo, type FetchOptions } from "../../src/logic/subscription";
 
 export interface Runs {
@@ -43,7 +43,8 @@ async function timeAsync(fn: () => Promise<unknown>): Promise<number> {
 }
 
 function records(links: readonly string[]): number {
-  return uniqueIds(links.flatMap((link) => serverFromLink(link) ?? [])).length;
+  const ids = new ServerIds();
+  return links.flatMap((link) => serverFromLink(link, ids) ?? []).length;
 }
 
 async function alternate(runs: number, ours: () => Promise<number>, reference: () => Promise<number>): Promise<Omit<Runs, "count">> {

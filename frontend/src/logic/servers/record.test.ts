@@ -4,7 +4,7 @@ import { entry, HOSTS } from "../__fixtures__/xray";
 import { buildRunConfig } from "../xray/runConfig";
 import type { JsonObject } from "../xray/json";
 import { identifierHash } from "./identifierHash";
-import { serverFromLink, serverFromXrayJson, uniqueIds, type ServerRecord } from "./record";
+import { ServerIds, serverFromLink, serverFromXrayJson, type ServerRecord } from "./record";
 
 const vlessTo = (address: string, port: number, id = "3f1c2a9e-5b7d-4e2f-9a61-0c8d7e6b5a4f"): JsonObject => ({
   outbounds: [{ tag: "proxy", protocol: "vless", settings: { vnext: [{ address, port, users: [{ id }] }] } }],
@@ -137,13 +137,15 @@ describe("serverFromLink", () => {
   });
 });
 
-describe("uniqueIds", () => {
-  it("keeps the first id and numbers the repeats", () => {
-    const link = "trojan://pw@t.example.com:443#Same";
-    const same = serverFromLink(link) as ServerRecord;
-    const other = serverFromLink("trojan://pw@t.example.com:443#Other") as ServerRecord;
-    const ids = uniqueIds([same, other, same, same]).map((r) => r.id);
-    expect(ids).toEqual([same.id, other.id, `${same.id}-1`, `${same.id}-2`]);
-    expect(same.id).toMatch(/^[0-9a-f]{8}$/);
+describe("ServerIds", () => {
+  it("keeps the first id of a list and numbers the repeats, of links and Xray entries alike", () => {
+    const [same, other] = ["trojan://pw@t.example.com:443#Same", "trojan://pw@t.example.com:443#Other"];
+    const full = entry("x1Full");
+    const ids = new ServerIds();
+    const listed = [same, other, same, same].map((link) => serverFromLink(link, ids)?.id);
+    listed.push(serverFromXrayJson(full, 4, ids).id, serverFromXrayJson(full, 5, ids).id);
+    const [sameId, otherId, fullId] = [serverFromLink(same)?.id, serverFromLink(other)?.id, serverFromXrayJson(full, 0).id];
+    expect(listed).toEqual([sameId, otherId, `${sameId}-1`, `${sameId}-2`, fullId, `${fullId}-1`]);
+    expect(sameId).toMatch(/^[0-9a-f]{8}$/);
   });
 });

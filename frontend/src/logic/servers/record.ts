@@ -52,16 +52,32 @@ interface RecordParts {
 }
 
 /**
+ * The ids of one list of servers: the second server with an id gets `-1`, the third `-2`, ...
+ * A record is made with the id it keeps in its list, so that no record is copied to rename it.
+ */
+export class ServerIds {
+  private readonly seen = new Map<string, number>();
+
+  /** The id in this list of the next server whose own id is `id`. */
+  take(id: string): string {
+    const count = this.seen.get(id) ?? 0;
+    this.seen.set(id, count + 1);
+    return count === 0 ? id : `${id}-${count}`;
+  }
+}
+
+/**
  * A record with its names, flag, country and id. Every record has every field, in one order, an
  * absent optional one as undefined (which JSON leaves out), so that all records share one shape:
  * thousands of them are made and kept per subscription.
  */
-function makeRecord(rawName: string, parts: RecordParts): ServerRecord {
+function makeRecord(ids: ServerIds | undefined, rawName: string, parts: RecordParts): ServerRecord {
   const { protocol, address, port } = parts;
   const { flag, countryCode, rest } = flagFromName(rawName);
   const stream = asObject(parts.outbound?.["streamSettings"]);
+  const id = serverIdentifier(rawName, protocol, address, port);
   return {
-    id: serverIdentifier(rawName, protocol, address, port),
+    id: ids ? ids.take(id) : id,
     name: rest || rawName,
     rawName,
     countryCode: countryCode ?? guessCountry(rawName),
@@ -82,15 +98,16 @@ function makeRecord(rawName: string, parts: RecordParts): ServerRecord {
 
 /**
  * A server from a complete Xray configuration of a subscription. `index` counts the records
- * accepted before this one and numbers unnamed servers ("Сервер 1", ...).
+ * accepted before this one and numbers unnamed servers ("Сервер 1", ...). With `ids`, its id is
+ * the one it takes in that list.
  */
-export function serverFromXrayJson(entry: JsonObject, index: number): ServerRecord {
+export function serverFromXrayJson(entry: JsonObject, index: number, ids?: ServerIds): ServerRecord {
   const meta = asObject(entry["meta"]);
   const rawName = nonEmptyText(entry["remarks"]) ?? nonEmptyText(meta?.["remarks"]) ?? `Сервер ${index + 1}`;
   const main = mainOutbound(entry);
   const endpoint = main ? outboundEndpoint(main) : { address: undefined, port: 0 };
   const balancers = asObject(entry["routing"])?.["balancers"];
-  return makeRecord(rawName, {
+  return makeRecord(ids, rawName, {
     description: asString(meta?.["serverDescription"]),
     protocol: asString(main?.["protocol"]) ?? "unknown",
     outbound: main,
@@ -103,13 +120,13 @@ export function serverFromXrayJson(entry: JsonObject, index: number): ServerReco
   });
 }
 
-/** A server from a share link; undefined when the link does not parse. */
-export function serverFromLink(link: string): ServerRecord | undefined {
+/** A server from a share link (with `ids`, under its id in that list); undefined when the link does not parse. */
+export function serverFromLink(link: string, ids?: ServerIds): ServerRecord | undefined {
   const parsed = parseShareLink(link);
   if (!parsed) return undefined;
   const { address, port, protocol, outbound } = parsed;
   const rawName = parsed.name || `${address}:${port}`;
-  return makeRecord(rawName, {
+  return makeRecord(ids, rawName, {
     protocol,
     outbound,
     address,
@@ -119,16 +136,5 @@ export function serverFromLink(link: string): ServerRecord | undefined {
     config: singleLinkConfig(outbound, true, rawName),
     link,
     placeholder: isPlaceholderOutbound(outbound, address, port),
-  });
-}
-
-/** The same list with unique ids: the second record with an id gets `-1`, the third `-2`, ... */
-export function uniqueIds(records: readonly ServerRecord[]): ServerRecord[] {
-  const seen = new Map<string, number>();
-  return records.map((record) => {
-    const count = seen.get(record.id) ?? 0;
-    seen.set(record.id, count + 1);
-    // A copy of the same shape: the spread keeps the order of the fields, `id` first.
-    return count === 0 ? record : { ...record, id: `${record.id}-${count}` };
   });
 }

@@ -2,7 +2,7 @@ import { bench, describe } from "vitest";
 import { LINKS } from "../__fixtures__/links/corpus";
 import { entry, HOSTS } from "../__fixtures__/xray";
 import { buildRunConfig } from "../xray/runConfig";
-import { serverFromLink, uniqueIds } from "./record";
+import { ServerIds, serverFromLink } from "./record";
 
 const corpus = Object.values(LINKS);
 const links = Array.from({ length: 10_000 }, (_, i) => corpus[i % corpus.length] ?? "");
@@ -10,7 +10,8 @@ const x3 = { config: entry("x3Video") };
 
 describe("page logic", () => {
   bench("10,000 mixed share links into server records", () => {
-    uniqueIds(links.flatMap((link) => serverFromLink(link) ?? []));
+    const ids = new ServerIds();
+    links.flatMap((link) => serverFromLink(link, ids) ?? []);
   });
 
   bench("one run configuration (balanced, TUN, included apps)", () => {

@@ -1,4 +1,4 @@
-import { serverFromLink, serverFromXrayJson, uniqueIds, type ServerRecord } from "../servers";
+import { ServerIds, serverFromLink, serverFromXrayJson, type ServerRecord } from "../servers";
 import { decodeBase64Text } from "../sharelinks";
 import { isObject, nestsDeeperThan } from "../xray/json";
 
@@ -23,22 +23,24 @@ function fromJson(value: unknown): DecodedBody {
   const entries = Array.isArray(value) ? value : [value];
   const servers: ServerRecord[] = [];
   const skipped: string[] = [];
+  const ids = new ServerIds();
   for (const entry of entries) {
     if (isObject(entry) && Array.isArray(entry.outbounds)) {
-      servers.push(serverFromXrayJson(entry, servers.length));
+      servers.push(serverFromXrayJson(entry, servers.length, ids));
       continue;
     }
     // A text that is no share link gives no server.
-    const server = typeof entry === "string" ? serverFromLink(entry.trim()) : undefined;
+    const server = typeof entry === "string" ? serverFromLink(entry.trim(), ids) : undefined;
     if (server) servers.push(server);
     else skipped.push((JSON.stringify(entry) ?? String(entry)).slice(0, SKIP_LENGTH));
   }
-  return { servers: uniqueIds(servers), skipped, format: "xray-json" };
+  return { servers, skipped, format: "xray-json" };
 }
 
 function fromLines(text: string): { servers: ServerRecord[]; skipped: string[] } {
   const servers: ServerRecord[] = [];
   const skipped: string[] = [];
+  const ids = new ServerIds();
   // Lines end at `\n`; a `\r` before it goes with the trimming of the line.
   for (let from = 0; from <= text.length;) {
     const end = text.indexOf("\n", from);
@@ -47,11 +49,11 @@ function fromLines(text: string): { servers: ServerRecord[]; skipped: string[] }
     from = to + 1;
     if (!line || line.startsWith("#") || line.startsWith("//")) continue;
     // A line that is no share link gives no server either.
-    const server = serverFromLink(line);
+    const server = serverFromLink(line, ids);
     if (server) servers.push(server);
     else skipped.push(cut(line));
   }
-  return { servers: uniqueIds(servers), skipped };
+  return { servers, skipped };
 }
 
 function parseJson(text: string): { ok: true; value: unknown } | { ok: false } {
