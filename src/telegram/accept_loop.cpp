@@ -1,11 +1,13 @@
 #include "telegram/accept_loop.h"
 
+#include <algorithm>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <deque>
+#include <limits>
 #include <map>
 
 namespace zelvik::telegram {
@@ -73,7 +75,12 @@ struct Loop : std::enable_shared_from_this<Loop> {
     Strand strand;
   };
   std::optional<Accepted> accepted;
-  std::map<std::uint64_t, std::shared_ptr<SessionControl>> sessions;
+  struct Admitted {
+    std::shared_ptr<SessionControl> control;
+    // The version of the route the session was admitted under.
+    std::uint64_t route_version;
+  };
+  std::map<std::uint64_t, Admitted> sessions;
   std::uint64_t next_id = 1;
 
   void poke() { wake.cancel(); }
@@ -109,12 +116,19 @@ struct Loop : std::enable_shared_from_this<Loop> {
     }
   }
 
-  fw::Task<void> abort_all_and_drain() {
-    for (auto& [id, control] : sessions)
-      control->abort();
+  // Ends every session admitted under a route older than `version` and waits until they have.
+  // A publish is seen here only after its wake-up has come through the strand, and a session
+  // may have been admitted under that same publish before it did: such a session already
+  // follows the route and stays.
+  fw::Task<void> end_sessions_before(std::uint64_t version) {
+    for (auto& [id, session] : sessions)
+      if (session.route_version < version)
+        session.control->abort();
     for (;;) {
       collect_ended();
-      if (sessions.empty())
+      if (std::ranges::none_of(sessions, [version](const auto& entry) {
+            return entry.second.route_version < version;
+          }))
         break;
       co_await wait_event();
     }
@@ -123,16 +137,16 @@ struct Loop : std::enable_shared_from_this<Loop> {
   void admit(Accepted& a) {
     error_code ec;
     const auto peer = a.socket.remote_endpoint(ec);
+    const auto [route, route_version] = in.route.snapshot();
     const bool refuse = ec || !is_loopback_peer(peer.address()) || sessions.size() >= kSessionCap ||
-                        in.route.peek().tag == RelayRoute::Tag::Paused;
+                        route.tag == RelayRoute::Tag::Paused;
     if (refuse) {
       a.socket.close(ec); // no byte is sent
       return;
     }
-    const RelayRoute route = in.route.peek();
     const std::uint64_t id = next_id++;
     auto control = std::make_shared<SessionControl>(a.strand);
-    sessions.emplace(id, control);
+    sessions.emplace(id, Admitted{control, route_version});
     asio::co_spawn(a.strand, relay_session(in.run, control, std::move(a.socket), route),
                    [self = shared_from_this(), id](std::exception_ptr) {
                      // Whatever ended the session (also an exception) is dropped here.
@@ -159,7 +173,7 @@ struct Loop : std::enable_shared_from_this<Loop> {
         break;
       if (route_event == RouteEvent::Published) {
         route_event = RouteEvent::None;
-        co_await abort_all_and_drain();
+        co_await end_sessions_before(in.route.version());
         arm_route();
         continue;
       }
@@ -185,7 +199,7 @@ struct Loop : std::enable_shared_from_this<Loop> {
     // Shutdown: the listener first, then every session, and only then the end.
     error_code ignored;
     in.listener.close(ignored);
-    co_await abort_all_and_drain();
+    co_await end_sessions_before(std::numeric_limits<std::uint64_t>::max());
     in.route.cancel(route_ticket);
     accepted.reset();
   }

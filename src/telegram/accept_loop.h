@@ -1,8 +1,8 @@
 #pragma once
 // The one task that serves the relay's listener for a run: it admits loopback connections while
 // fewer than 32 sessions run and the route is not paused, starts a session for each, ends every
-// session whenever the route is published, and on shutdown closes the listener and ends all
-// sessions before it ends itself.
+// session admitted under an earlier route whenever the route is published, and on shutdown closes
+// the listener and ends all sessions before it ends itself.
 #include "framework/watch_channel.h"
 #include "telegram/route_watch.h"
 #include "telegram/session.h"

@@ -107,6 +107,11 @@ std::uint64_t RouteReceiver::version() const {
   return state_->version;
 }
 
+RouteReceiver::Snapshot RouteReceiver::snapshot() const {
+  std::shared_lock lk(state_->m);
+  return {state_->value, state_->version};
+}
+
 std::uint64_t RouteReceiver::on_change(asio::any_io_executor ex,
                                        std::function<void(bool open)> done) {
   auto seen = seen_;

@@ -68,6 +68,12 @@ public:
   // The current value and version, without marking them seen.
   RelayRoute peek() const;
   std::uint64_t version() const;
+  // Both at once: the value together with the version that published it.
+  struct Snapshot {
+    RelayRoute route;
+    std::uint64_t version = 0;
+  };
+  Snapshot snapshot() const;
   std::uint64_t seen() const { return seen_->load(); }
 
 private:

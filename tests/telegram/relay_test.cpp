@@ -4,8 +4,10 @@
 #include "relay_rig.h"
 #include "util/text.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <semaphore>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -538,8 +540,7 @@ TEST(RelayAcceptLoop, EveryRoutePublishEndsAllSessions) {
     EXPECT_TRUE(refused.closed_within(2s, &got));
     EXPECT_EQ(got, 0u);
   }
-  socks.routes().map("kws2.test", dcs.tcp->port(), dcs.ws->port());
-  test::FakeWsDc via_socks("127.0.0.1", dc_ca(), dcs.tcp->port());
+  test::FakeWsDc via_socks("127.0.0.1", dc_ca());
   socks.routes().map("kws2.test", dcs.tcp->port(), via_socks.port());
   rig.relay->route()->publish(RelayRoute::via_core(socks.port()));
   ObfsClient admitted(*s->port, rig.key(), 2, Tag::Abridged);
@@ -549,6 +550,39 @@ TEST(RelayAcceptLoop, EveryRoutePublishEndsAllSessions) {
   rig.relay->route()->pause_if_via_core();
   EXPECT_TRUE(admitted.closed_within(5s));
   EXPECT_EQ(rig.relay->route()->current(), (RelayRoute{RelayRoute::Tag::Paused, socks.port()}));
+}
+
+// A publish wakes the loop through its strand. When the loop admits a connection under the newest
+// route before that wake-up comes through, the session already follows the route and must stay.
+TEST(RelayAcceptLoop, ASessionAdmittedUnderTheNewestRouteOutlivesItsLateWakeUp) {
+  std::atomic<bool> hold_next_accept{false};
+  std::binary_semaphore held{0}, release{0};
+  RelayRig rig([&](RelayEnvironment& env) {
+    env.on_accept = [&](const boost::system::error_code&) {
+      if (hold_next_accept.exchange(false)) {
+        held.release();
+        release.acquire(); // the loop's strand waits here
+      }
+    };
+  });
+  DataCentres dcs(rig, true);
+  test::Socks5Server socks;
+  test::FakeWsDc via_socks("127.0.0.1", dc_ca());
+  socks.routes().map("kws2.test", dcs.tcp->port(), via_socks.port());
+  auto s = rig.start();
+  ASSERT_TRUE(s);
+
+  hold_next_accept = true;
+  ObfsClient client(*s->port, rig.key(), 2, Tag::Abridged);
+  ASSERT_TRUE(held.try_acquire_for(5s));
+  // Two publishes while the strand is held: the first one's wake-up is queued behind the held
+  // accept, the second one's comes only once the loop looks for changes again.
+  rig.relay->route()->publish(RelayRoute::paused());
+  rig.relay->route()->publish(RelayRoute::via_core(socks.port()));
+  release.release();
+  expect_echo(client, Tag::Abridged, 8);
+  EXPECT_EQ(via_socks.log().seen_openings().size(), 1u);
+  EXPECT_FALSE(client.closed_within(300ms));
 }
 
 // While it lives this process can open no further descriptor (the lowest free number is at the
