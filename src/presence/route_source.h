@@ -29,9 +29,9 @@ public:
 
   fw::Task<core::RelayRoute> take() override {
     // A change since the last wait (during the pause) is taken as seen without a wait.
-    if (receiver_.version() != receiver_.seen())
+    if (receiver_.snapshot().version != receiver_.seen())
       co_await receiver_.changed();
-    co_return receiver_.peek();
+    co_return receiver_.snapshot().route;
   }
   fw::Task<void> changed() override { co_await receiver_.changed(); }
 

@@ -173,7 +173,7 @@ struct Loop : std::enable_shared_from_this<Loop> {
         break;
       if (route_event == RouteEvent::Published) {
         route_event = RouteEvent::None;
-        co_await end_sessions_before(in.route.version());
+        co_await end_sessions_before(in.route.snapshot().version);
         arm_route();
         continue;
       }

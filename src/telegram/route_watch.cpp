@@ -97,16 +97,6 @@ RouteReceiver::RouteReceiver(std::shared_ptr<RouteWatch::State> state)
   seen_->store(state_->version);
 }
 
-RelayRoute RouteReceiver::peek() const {
-  std::shared_lock lk(state_->m);
-  return state_->value;
-}
-
-std::uint64_t RouteReceiver::version() const {
-  std::shared_lock lk(state_->m);
-  return state_->version;
-}
-
 RouteReceiver::Snapshot RouteReceiver::snapshot() const {
   std::shared_lock lk(state_->m);
   return {state_->value, state_->version};

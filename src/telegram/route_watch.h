@@ -65,10 +65,7 @@ public:
   // Drops a pending on_change callback; it is then never called.
   void cancel(std::uint64_t ticket);
 
-  // The current value and version, without marking them seen.
-  RelayRoute peek() const;
-  std::uint64_t version() const;
-  // Both at once: the value together with the version that published it.
+  // The current value together with the version that published it, without marking it seen.
   struct Snapshot {
     RelayRoute route;
     std::uint64_t version = 0;

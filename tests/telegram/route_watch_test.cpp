@@ -41,7 +41,7 @@ TEST_F(RouteWatchTest, EveryPublishWakesEveryReceiverEvenWithAnEqualValue) {
   EXPECT_TRUE(wakes(b));
   EXPECT_FALSE(wakes(a, 100ms));
   w.publish(RelayRoute::via_core(1080));
-  EXPECT_EQ(a.peek(), RelayRoute::via_core(1080));
+  EXPECT_EQ(a.snapshot().route, RelayRoute::via_core(1080));
   EXPECT_TRUE(wakes(a));
 }
 
