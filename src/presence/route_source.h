@@ -27,12 +27,7 @@ public:
   explicit RelayRouteSource(const std::shared_ptr<telegram::RouteWatch>& watch)
       : receiver_(watch->subscribe()) {}
 
-  fw::Task<core::RelayRoute> take() override {
-    // A change since the last wait (during the pause) is taken as seen without a wait.
-    if (receiver_.snapshot().version != receiver_.seen())
-      co_await receiver_.changed();
-    co_return receiver_.snapshot().route;
-  }
+  fw::Task<core::RelayRoute> take() override { co_return receiver_.take().route; }
   fw::Task<void> changed() override { co_await receiver_.changed(); }
 
 private:

@@ -102,6 +102,15 @@ RouteReceiver::Snapshot RouteReceiver::snapshot() const {
   return {state_->value, state_->version};
 }
 
+RouteReceiver::Snapshot RouteReceiver::take() {
+  const Snapshot now = snapshot();
+  // A wake-up that fired meanwhile may have marked a later version; seen never moves back.
+  std::uint64_t seen = seen_->load();
+  while (seen < now.version && !seen_->compare_exchange_weak(seen, now.version)) {
+  }
+  return now;
+}
+
 std::uint64_t RouteReceiver::on_change(asio::any_io_executor ex,
                                        std::function<void(bool open)> done) {
   auto seen = seen_;

@@ -71,6 +71,8 @@ public:
     std::uint64_t version = 0;
   };
   Snapshot snapshot() const;
+  // The current value together with its version, which then counts as seen.
+  Snapshot take();
   std::uint64_t seen() const { return seen_->load(); }
 
 private:

@@ -45,6 +45,19 @@ TEST_F(RouteWatchTest, EveryPublishWakesEveryReceiverEvenWithAnEqualValue) {
   EXPECT_TRUE(wakes(a));
 }
 
+TEST_F(RouteWatchTest, TakingTheRouteMarksItsOwnVersionSeen) {
+  RouteWatch w;
+  auto r = w.subscribe();
+  w.publish(RelayRoute::paused());
+  w.publish(RelayRoute::via_core(1080));
+  const auto taken = r.take();
+  EXPECT_EQ(taken.route, RelayRoute::via_core(1080));
+  EXPECT_EQ(taken.version, w.version());
+  EXPECT_FALSE(wakes(r, 100ms)); // both publishes were taken at once
+  w.publish(RelayRoute::direct());
+  EXPECT_TRUE(wakes(r));
+}
+
 TEST_F(RouteWatchTest, TheExitWatchersChangeTouchesOnlyViaCore) {
   RouteWatch w;
   auto r = w.subscribe();
