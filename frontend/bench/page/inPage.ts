@@ -42,9 +42,15 @@ async function timeAsync(fn: () => Promise<unknown>): Promise<number> {
   return performance.now() - started;
 }
 
+/** The records of `links`, kept in one list the way the subscription decoder keeps them. */
 function records(links: readonly string[]): number {
   const ids = new ServerIds();
-  return links.flatMap((link) => serverFromLink(link, ids) ?? []).length;
+  const servers = [];
+  for (const link of links) {
+    const server = serverFromLink(link, ids);
+    if (server) servers.push(server);
+  }
+  return servers.length;
 }
 
 async function alternate(runs: number, ours: () => Promise<number>, reference: () => Promise<number>): Promise<Omit<Runs, "count">> {

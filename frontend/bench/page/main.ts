@@ -1,5 +1,7 @@
 // The page benchmarks: figures of the page's own code beside a reference measured in the same run
-// (`new URL()` of the same links, a one-line page), medians of alternating runs, and the ratio.
+// (`new URL()` of the same links, a one-line page), medians of alternating runs, and the ratio:
+// the median of each pair of neighbouring runs' ratio, so that a shift in the shared machine's
+// speed within one invocation moves both sides of a pair and not the ratio.
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -25,11 +27,17 @@ function median(values: readonly number[]): number {
   return sorted.length % 2 === 1 ? (sorted[middle] ?? 0) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
 }
 
+/** The median of `ours[i] / reference[i]`: each pair of runs was taken one after the other. */
+function pairedRatio(ours: readonly number[], reference: readonly number[]): number {
+  return median(ours.map((value, i) => value / (reference[i] ?? Number.NaN)));
+}
+
 interface Row {
   figure: string;
   ours: number;
   reference: string;
   theirs: number;
+  ratio: number;
   goal: string;
   note?: string;
 }
@@ -37,15 +45,7 @@ interface Row {
 const ms = (value: number) => `${value.toFixed(value < 10 ? 2 : 1)} ms`;
 
 function print(rows: readonly Row[]): void {
-  const lines = rows.map((row) => [
-    row.figure,
-    ms(row.ours),
-    row.reference,
-    ms(row.theirs),
-    `${(row.ours / row.theirs).toFixed(2)}×`,
-    row.goal,
-    row.note ?? "",
-  ]);
+  const lines = rows.map((row) => [row.figure, ms(row.ours), row.reference, ms(row.theirs), `${row.ratio.toFixed(2)}×`, row.goal, row.note ?? ""]);
   const header = ["figure", "value", "reference", "ref. value", "ratio", "goal", ""];
   const widths = header.map((title, i) => Math.max(title.length, ...lines.map((line) => (line[i] ?? "").length)));
   for (const line of [header, ...lines]) {
@@ -117,6 +117,7 @@ async function logicRows(browser: Browser, origin: string): Promise<Row[]> {
     ours: median(runs.ours),
     reference,
     theirs: median(runs.reference),
+    ratio: pairedRatio(runs.ours, runs.reference),
     goal,
     note: `(${runs.count} ${unit})`,
   });
@@ -169,6 +170,7 @@ async function paintRow(browser: Browser, pageUrl: string, onelineUrl: string, s
     ours: median(ours),
     reference: "one-line page",
     theirs: median(reference),
+    ratio: pairedRatio(ours, reference),
     goal: "≤ 1.3×",
     note: `(JS gzip ${sizes.initial.toFixed(1)} kB at start, ${sizes.all.toFixed(1)} kB in all)`,
   };
@@ -195,7 +197,7 @@ export async function main(frontend: string): Promise<void> {
     try {
       const version = browser.version();
       const rows = [...(await logicRows(browser, host.origin)), await paintRow(browser, host.url, `${host.origin}/oneline.html`, bundleSizes(root))];
-      console.log(`page benchmarks: Chromium ${version}, medians of ${RUNS} alternating runs`);
+      console.log(`page benchmarks: Chromium ${version}, medians of ${RUNS} alternating runs, ratio the median of each pair's`);
       print(rows);
     } finally {
       await browser.close();
