@@ -14,6 +14,7 @@
 #include "proxy/system_proxy.h"
 #include "util/text.h"
 
+#include <boost/asio/post.hpp>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -130,8 +131,13 @@ bool updater_allowed(const Json& config, std::string_view installer_kind) {
 
 void updater_step(fw::Application& app, const platform::ShellPlatform& shell) {
   std::shared_ptr<update::UpdaterBackend> updater;
-  if (updater_allowed(app.config().raw, shell.installer_kind))
+  if (updater_allowed(app.config().raw, shell.installer_kind)) {
     updater = update::make_service_updater(app);
+    // The tree an install replaced is kept until the program it started runs: this one, maybe.
+    boost::asio::post(app.runtime().blocking(), [tree = app.paths().executable.parent_path()] {
+      update::remove_old_trees(tree);
+    });
+  }
   app.manage(std::make_shared<update::Updates>(updater != nullptr, std::move(updater)));
 }
 

@@ -51,6 +51,21 @@ std::optional<std::vector<std::string_view>> components(std::string_view path) {
   }
 }
 
+// Whether a folder on the way from `root` to the entry `name` is a symbolic link (an entry behind
+// one would be created wherever the link points).
+bool behind_link(const fs::path& root, const std::vector<std::string_view>& name) {
+  fs::path at = root;
+  for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+    at /= std::string(name[i]);
+    struct stat st{};
+    if (::lstat(at.c_str(), &st) != 0)
+      return false; // not there yet: made as a folder below
+    if (S_ISLNK(st.st_mode))
+      return true;
+  }
+  return false;
+}
+
 Status write_file(const fs::path& path, archive* a, mode_t mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0)
@@ -103,6 +118,8 @@ Status unpack(std::string_view package, const fs::path& into) {
       continue; // the archive's own root
     if (!safe_entry_path(name))
       return fail("unsafe entry " + std::string(name));
+    if (behind_link(into, *components(name)))
+      return fail("an entry lies behind a link: " + std::string(name));
     if (archive_entry_hardlink(entry))
       return fail("hard links are not accepted");
     const fs::path target = into / std::string(name);
@@ -139,25 +156,29 @@ Status unpack(std::string_view package, const fs::path& into) {
   return {};
 }
 
-// Exchanges the two folders in one step where the file system can; else by two renames with the
-// first undone when the second fails.
-Status swap_trees(const fs::path& fresh, const fs::path& current) {
+// Where an install keeps the old tree: beside `app_dir`, under this text and a random tail.
+std::string old_tree_prefix(const fs::path& app_dir) {
+  return (app_dir.parent_path() / ("." + app_dir.filename().string() + ".old-")).string();
+}
+
+fs::path new_old_tree_path(const fs::path& app_dir) {
+  return old_tree_prefix(app_dir) + util::random_alnum(12);
+}
+
+// Puts `fresh` in place of `current`: the two folders exchanged in one step where the file system
+// can, else two renames with the first undone when the second fails. Answers where the tree that
+// was `current` now lies: `aside`, or `fresh` when the move after an exchange failed.
+Result<fs::path> swap_trees(const fs::path& fresh, const fs::path& current, const fs::path& aside) {
   if (::syscall(SYS_renameat2, AT_FDCWD, fresh.c_str(), AT_FDCWD, current.c_str(),
                 RENAME_EXCHANGE) == 0)
-    return {};
-  const fs::path aside = current.parent_path() /
-                         ("." + current.filename().string() + ".old-" + util::random_alnum(12));
+    return ::rename(fresh.c_str(), aside.c_str()) == 0 ? aside : fresh;
   if (::rename(current.c_str(), aside.c_str()) != 0)
     return fail("cannot move the installed tree aside");
   if (::rename(fresh.c_str(), current.c_str()) != 0) {
     (void)::rename(aside.c_str(), current.c_str());
     return fail("cannot move the new tree in");
   }
-  std::error_code ec;
-  fs::rename(aside, fresh, ec); // the old tree goes where the caller removes it
-  if (ec)
-    fs::remove_all(aside, ec);
-  return {};
+  return aside;
 }
 
 } // namespace
@@ -182,17 +203,19 @@ bool safe_link_target(std::string_view entry, std::string_view target) {
   auto where = components(without_dot_slash(entry));
   if (!where)
     return false;
-  // The link's folder depth, then walk the target: it may go up only as far as the tree's root.
+  // The link's folder depth; the target's leading ".." may climb that far, and no ".." may follow
+  // a name.
   long depth = static_cast<long>(where->size()) - 1;
+  bool named = false;
   std::size_t at = 0;
   while (at <= target.size()) {
     auto slash = target.find('/', at);
     auto part = target.substr(at, slash == std::string_view::npos ? target.npos : slash - at);
     if (part == "..") {
-      if (--depth < 0)
+      if (named || --depth < 0)
         return false;
     } else if (!part.empty() && part != ".") {
-      ++depth;
+      named = true;
     }
     if (slash == std::string_view::npos)
       break;
@@ -201,8 +224,8 @@ bool safe_link_target(std::string_view entry, std::string_view target) {
   return true;
 }
 
-Status install_package_tree(std::string_view package, const fs::path& app_dir,
-                            std::string_view client_name) {
+Result<fs::path> install_package_tree(std::string_view package, const fs::path& app_dir,
+                                      std::string_view client_name) {
   const fs::path fresh = app_dir.parent_path() /
                          ("." + app_dir.filename().string() + ".new-" + util::random_alnum(12));
   std::error_code ec;
@@ -215,7 +238,7 @@ Status install_package_tree(std::string_view package, const fs::path& app_dir,
   };
   if (auto unpacked = unpack(package, fresh); !unpacked) {
     cleanup();
-    return unpacked;
+    return std::unexpected(unpacked.error());
   }
   const fs::path client = fresh / std::string(client_name);
   struct stat st{};
@@ -229,12 +252,29 @@ Status install_package_tree(std::string_view package, const fs::path& app_dir,
     cleanup();
     return fail("cannot carry the install marker over");
   }
-  if (auto swapped = swap_trees(fresh, app_dir); !swapped) {
+  auto old_tree = swap_trees(fresh, app_dir, new_old_tree_path(app_dir));
+  if (!old_tree)
     cleanup();
-    return swapped;
-  }
-  cleanup(); // `fresh` now names the old tree
+  return old_tree;
+}
+
+Status restore_old_tree(const fs::path& old_tree, const fs::path& app_dir) {
+  ZV_TRY(const fs::path replaced, swap_trees(old_tree, app_dir, new_old_tree_path(app_dir)));
+  std::error_code ec;
+  fs::remove_all(replaced, ec);
   return {};
+}
+
+void remove_old_trees(const fs::path& app_dir) {
+  const std::string prefix = fs::path(old_tree_prefix(app_dir)).filename().string();
+  std::vector<fs::path> old_trees;
+  std::error_code ec;
+  for (fs::directory_iterator it(app_dir.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec))
+    if (it->path().filename().string().starts_with(prefix))
+      old_trees.push_back(it->path());
+  for (const auto& tree : old_trees)
+    fs::remove_all(tree, ec);
 }
 
 Status exec_program(const fs::path& program, const std::vector<std::string>& args) {

@@ -3,6 +3,8 @@
 #include "net/net_settings.h"
 #include "update/prefix_install.h"
 
+#include <utility>
+
 namespace zelvik::update {
 
 namespace fs = std::filesystem;
@@ -21,7 +23,10 @@ Result<std::string> ServiceUpdater::download(const Release& release, const Chunk
 }
 
 Status ServiceUpdater::install(const std::string& package, const Release&) {
-  return install_package_tree(package, client_.parent_path(), client_.filename().string());
+  ZV_TRY(auto old_tree,
+         install_package_tree(package, client_.parent_path(), client_.filename().string()));
+  old_tree_ = std::move(old_tree);
+  return {};
 }
 
 void ServiceUpdater::restart() {
@@ -31,6 +36,9 @@ void ServiceUpdater::restart() {
   else
     args.front() = client_.string();
   (void)exec_program(client_, args);
+  // The new program did not start: this one goes on, on its own tree.
+  if (auto old_tree = std::exchange(old_tree_, std::nullopt))
+    (void)restore_old_tree(*old_tree, client_.parent_path());
 }
 
 std::shared_ptr<UpdaterBackend> make_service_updater(const fw::Application& app) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ private:
   ReleaseSource source_;
   std::filesystem::path client_;
   std::vector<std::string> args_;
+  // Where the last install kept the tree it replaced; install and restart run one after the
+  // other on the same thread.
+  std::optional<std::filesystem::path> old_tree_;
 };
 
 // The backend for this application: its configured endpoints and key, the system's proxy, the

@@ -10,6 +10,7 @@
 #include "support/temp_dir.h"
 #include "framework/json.h"
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -116,6 +117,14 @@ struct Road {
     return read_line(*host);
   }
   fs::path app_dir() const { return root / "prefix/lib/zelvik-vpn"; }
+  // What lies beside the program's tree, the tree included.
+  std::vector<std::string> app_entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(app_dir().parent_path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   test::TempDir root{"zelvik-road"};
   bool installed = false;
@@ -160,6 +169,8 @@ TEST(UpdateRoad, InstalledCopyUpdatesAndRestartsIntoTheNewVersion) {
   ASSERT_FALSE(url.empty());
   EXPECT_EQ(road.host->pid(), pid);
   EXPECT_EQ(test::read_file(road.app_dir() / "zelvik-devhost"), test::read_file(kNextHost));
+  // The old tree waited beside the new one; the new version removed it once it ran.
+  EXPECT_EQ(road.app_entries(), std::vector<std::string>{"zelvik-vpn"});
   // The new version's set-up consumed the marker the install wrote, and shows its window.
   EXPECT_FALSE(fs::exists(road.root / "data/update.restart"));
 
@@ -171,26 +182,34 @@ TEST(UpdateRoad, InstalledCopyUpdatesAndRestartsIntoTheNewVersion) {
 }
 
 TEST(UpdateRoad, AFailedInstallKeepsTheOldVersionRunning) {
-  Road road;
-  ASSERT_TRUE(road.installed);
-  if (!fs::exists(road.app_dir() / "zelvik-devhost"))
-    GTEST_SKIP() << "this build has no dev host";
-  const auto old_program = test::read_file(road.app_dir() / "zelvik-devhost");
-  road.publish(test::make_tar_gz({{test::TarEntry::File, "zelvik-devhost", "#!/bin/sh\n", 0755},
-                                  {test::TarEntry::File, "../outside", "x", 0644}}),
-               "1.0.12");
-  Bridge page(road.start());
-  EXPECT_EQ(value_of(page.call("updater_check")).dump(),
-            R"({"version":"1.0.12","currentVersion":"1.0.11"})");
-  ASSERT_EQ(value_of(page.call("updater_download")), OJson(nullptr));
-  auto failed = page.call("updater_install");
-  ASSERT_TRUE(failed);
-  EXPECT_EQ((*failed)["ok"], false);
-  EXPECT_EQ((*failed)["value"], "Не удалось установить обновление.");
-  EXPECT_EQ(test::read_file(road.app_dir() / "zelvik-devhost"), old_program);
-  EXPECT_FALSE(fs::exists(road.root / "prefix/lib/outside"));
-  EXPECT_FALSE(fs::exists(road.root / "data/update.restart"));
-  // Still the old version, still serving.
-  EXPECT_EQ(value_of(page.call("updater_check")).dump(),
-            R"({"version":"1.0.12","currentVersion":"1.0.11"})");
+  const std::pair<const char*, std::vector<test::TarEntry>> packages[] = {
+      {"refused while unpacking",
+       {{test::TarEntry::File, "zelvik-devhost", "#!/bin/sh\n", 0755},
+        {test::TarEntry::File, "../outside", "x", 0644}}},
+      // Installed, but the new program cannot start: the old tree goes back.
+      {"not startable", {{test::TarEntry::File, "zelvik-devhost", "#!/nonexistent/sh\n", 0755}}},
+  };
+  for (const auto& [what, entries] : packages) {
+    SCOPED_TRACE(what);
+    Road road;
+    ASSERT_TRUE(road.installed);
+    if (!fs::exists(road.app_dir() / "zelvik-devhost"))
+      GTEST_SKIP() << "this build has no dev host";
+    const auto old_program = test::read_file(road.app_dir() / "zelvik-devhost");
+    road.publish(test::make_tar_gz(entries), "1.0.12");
+    Bridge page(road.start());
+    EXPECT_EQ(value_of(page.call("updater_check")).dump(),
+              R"({"version":"1.0.12","currentVersion":"1.0.11"})");
+    ASSERT_EQ(value_of(page.call("updater_download")), OJson(nullptr));
+    auto failed = page.call("updater_install");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ((*failed)["ok"], false);
+    EXPECT_EQ((*failed)["value"], "Не удалось установить обновление.");
+    EXPECT_EQ(test::read_file(road.app_dir() / "zelvik-devhost"), old_program);
+    EXPECT_EQ(road.app_entries(), std::vector<std::string>{"zelvik-vpn"});
+    EXPECT_FALSE(fs::exists(road.root / "data/update.restart"));
+    // Still the old version, still serving.
+    EXPECT_EQ(value_of(page.call("updater_check")).dump(),
+              R"({"version":"1.0.12","currentVersion":"1.0.11"})");
+  }
 }
