@@ -60,6 +60,14 @@ describe("parseShareLink details", () => {
     expect((stream(name)[key] as Record<string, unknown>)["serverName"]).toBe(serverName);
   });
 
+  it("leaves out an xhttp extra nested too deeply to be copied or saved", () => {
+    const deep = `{"a":${"[".repeat(20_000)}${"]".repeat(20_000)}}`;
+    const link = parseShareLink(`vless://3f1c2a9e-5b7d-4e2f-9a61-0c8d7e6b5a4f@xh.example.com:443?type=xhttp&security=tls&extra=${deep}#deep`);
+    const settings = (link?.outbound["streamSettings"] as Record<string, Record<string, unknown>>)["xhttpSettings"];
+    expect(settings).toEqual({ path: "/", mode: "auto" });
+    expect(() => JSON.stringify(link)).not.toThrow();
+  });
+
   it("keeps + in passwords and keys, and decodes %XX", () => {
     expect(parsed("trojanEncodedPassword").outbound["settings"]).toMatchObject({ servers: [{ password: "p@ss+w0rd" }] });
     expect(parsed("ssSip022").outbound["settings"]).toMatchObject({

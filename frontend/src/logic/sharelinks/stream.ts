@@ -1,4 +1,4 @@
-import { compact, isObject, type Json, type JsonObject } from "../xray/json";
+import { compact, isObject, nestsDeeperThan, type Json, type JsonObject } from "../xray/json";
 import { isXhttpMode, transportOf } from "./coreValues";
 import type { LinkParams } from "./params";
 import { isIpLiteral, parseList } from "./values";
@@ -24,8 +24,9 @@ function looksLikeJsonObject(text: string): boolean {
 }
 
 function parseJsonObject(text: string | undefined): JsonObject | undefined {
-  // Checked first so that the usual broken value costs no thrown exception.
-  if (text === undefined || !looksLikeJsonObject(text)) return undefined;
+  // Checked first so that the usual broken value costs no thrown exception. A value nested too
+  // deeply for the JSON functions to copy or print would break every save of the state.
+  if (text === undefined || !looksLikeJsonObject(text) || nestsDeeperThan(text)) return undefined;
   try {
     const value: unknown = JSON.parse(text);
     return isObject(value) ? value : undefined;

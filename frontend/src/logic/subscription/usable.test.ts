@@ -23,6 +23,8 @@ it.each([
   ["hwid not supported", "hwid_missing", [], { hwidNotSupported: true }, undefined],
   ["remark: device limit", "device_limit", [placeholder("Лимит устройств")], {}, undefined],
   ["remark: device … limit", "device_limit", [placeholder("device limit reached")], {}, undefined],
+  ["remark: the two words on two placeholders", "device_limit", [placeholder("Лимит"), placeholder("устройств: 3")], {}, undefined],
+  ["remark: a limit alone", "traffic_exhausted", [placeholder("limit reached")], {}, undefined],
   ["remark: expired", "expired", [placeholder("⚠️ Подписка истекла")], {}, undefined],
   ["remark: истёк", "expired", [placeholder("Срок истёк")], {}, undefined],
   ["remark: traffic", "traffic_exhausted", [placeholder("Закончился трафик")], {}, undefined],

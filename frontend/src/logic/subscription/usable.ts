@@ -12,11 +12,18 @@ export interface ParsedAnswer extends DecodedBody {
   meta: SubscriptionMeta;
 }
 
-const REMARK_RULES: readonly [RegExp, SubscriptionErrorCode][] = [
-  [/(лимит|limit)[\s\S]*(устройств|device)|(устройств|device)[\s\S]*(лимит|limit)/i, "device_limit"],
-  [/ист[её]к|expired/i, "expired"],
-  [/лимит|limit|трафик|traffic/i, "traffic_exhausted"],
-  [/заблок|blocked|disabled|отключ|banned/i, "blocked"],
+const LIMIT = /лимит|limit/i;
+const DEVICE = /устройств|device/i;
+const matches = (pattern: RegExp) => (remark: string) => pattern.test(remark);
+
+// The words of a rule can never overlap, so "one before the other, in either order" is "both
+// occur": two scans where a pattern with a gap between the words would rescan the rest of the
+// remark from every "limit" of a long one.
+const REMARK_RULES: readonly [(remark: string) => boolean, SubscriptionErrorCode][] = [
+  [(remark) => LIMIT.test(remark) && DEVICE.test(remark), "device_limit"],
+  [matches(/ист[её]к|expired/i), "expired"],
+  [matches(/лимит|limit|трафик|traffic/i), "traffic_exhausted"],
+  [matches(/заблок|blocked|disabled|отключ|banned/i), "blocked"],
 ];
 
 function unusableCode(parsed: ParsedAnswer, remark: string, placeholders: number, now: number): SubscriptionErrorCode {
@@ -28,7 +35,7 @@ function unusableCode(parsed: ParsedAnswer, remark: string, placeholders: number
   if (usage?.expire != null && usage.expire * 1000 <= now) return "expired";
   if (usage && usage.total > 0 && usage.upload + usage.download >= usage.total) return "traffic_exhausted";
   if (meta.hwidNotSupported) return "hwid_missing";
-  for (const [pattern, code] of REMARK_RULES) if (pattern.test(remark)) return code;
+  for (const [applies, code] of REMARK_RULES) if (applies(remark)) return code;
   if (placeholders > 0 && meta.hwidActive) return "device_limit";
   return "empty";
 }

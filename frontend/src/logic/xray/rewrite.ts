@@ -15,6 +15,6 @@ export function rewriteInboundTags(config: JsonObject, ownTags: ReadonlySet<stri
     const tags = rule["inboundTag"];
     if (!Array.isArray(tags)) continue;
     const rewritten = tags.flatMap((tag) => (typeof tag === "string" && ownTags.has(tag) ? [...BUILDER_INBOUND_TAGS] : [tag]));
-    rule["inboundTag"] = rewritten.filter((tag, i) => rewritten.indexOf(tag) === i);
+    rule["inboundTag"] = [...new Set(rewritten)]; // the first of each, in order
   }
 }
