@@ -139,9 +139,15 @@ Result<TempFile> TempFile::create_in(const fs::path& dir, const FileOps& ops) {
                   sys_message(fd.error()));
     }
     // The lock marks the file as live for sweepers. A sweeper that won the race has already
-    // unlinked it, which the link count shows.
+    // unlinked it, which the link count shows. A file that could not be locked (or checked) was
+    // never marked live: it goes at once, since no sweeper could take it either.
     struct stat st {};
-    if (::flock(*fd, LOCK_EX) != 0 || ::fstat(*fd, &st) != 0 || st.st_nlink == 0) {
+    if (::flock(*fd, LOCK_EX) != 0 || ::fstat(*fd, &st) != 0) {
+      ops.close(*fd);
+      ops.remove(p);
+      continue;
+    }
+    if (st.st_nlink == 0) {
       ops.close(*fd);
       continue;
     }

@@ -1,11 +1,15 @@
 // Reading a file that others stay free to change: its size and bytes, "not found" for a missing
-// file or folder, a folder refused, and the file deletable while it is open.
+// file or folder, a folder or a pipe refused, and the file deletable while it is open.
 #include "contract/contract_rig.h"
 #include "platform/shared_file.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace zelvik::contract {
 namespace {
@@ -54,6 +58,16 @@ TEST(SharedFileContract, MissingIsNotFoundAndAFolderIsNoFile) {
     EXPECT_EQ(folder.error(), FileReadError::Other);
   }
 }
+
+#if !defined(_WIN32)
+TEST(SharedFileContract, APipeIsNoFileAndOpeningItDoesNotWait) {
+  test::TempDir dir("zelvik-contract-read");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  auto pipe = open_shared_for_reading(dir / "pipe"); // no writer: a blocking open never returns
+  ASSERT_FALSE(pipe);
+  EXPECT_EQ(pipe.error(), FileReadError::Other);
+}
+#endif
 
 TEST(SharedFileContract, OthersMayDeleteTheFileWhileItIsOpen) {
   test::TempDir dir("zelvik-contract-read");

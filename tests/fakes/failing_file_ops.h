@@ -4,12 +4,16 @@
 #include "util/atomic_file.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstddef>
 #include <limits>
 
 namespace zelvik::fakes {
 
-enum class FsStage { None, Create, Write, Flush, Rename };
+// `Lock`: the new temporary file is created, but its descriptor cannot be locked (as on a file
+// system without locks).
+enum class FsStage { None, Create, Lock, Write, Flush, Rename };
 
 class FailingFileOps final : public util::FileOps {
 public:
@@ -18,7 +22,12 @@ public:
   util::SysResult<int> create_exclusive(const std::filesystem::path& p) const override {
     if (fail_at == FsStage::Create)
       return std::unexpected(EACCES);
-    return FileOps::create_exclusive(p);
+    auto fd = FileOps::create_exclusive(p);
+    if (fd && fail_at == FsStage::Lock) {
+      ::close(*fd);
+      return ::open(p.c_str(), O_PATH | O_CLOEXEC); // flock() refuses a path-only descriptor
+    }
+    return fd;
   }
   util::SysResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) const override {
     if (interrupted_writes > 0) {

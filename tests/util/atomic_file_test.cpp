@@ -49,8 +49,8 @@ TEST(AtomicFile, RetriesInterruptedAndShortWrites) {
 }
 
 TEST(AtomicFile, FailedStageKeepsTargetAndLeavesNoTempFile) {
-  for (auto stage : {fakes::FsStage::Create, fakes::FsStage::Write, fakes::FsStage::Flush,
-                     fakes::FsStage::Rename}) {
+  for (auto stage : {fakes::FsStage::Create, fakes::FsStage::Lock, fakes::FsStage::Write,
+                     fakes::FsStage::Flush, fakes::FsStage::Rename}) {
     SCOPED_TRACE(static_cast<int>(stage));
     TempDir dir;
     write_file(dir / "f", "old");

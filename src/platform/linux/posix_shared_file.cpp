@@ -48,13 +48,21 @@ private:
 
 std::expected<std::unique_ptr<SharedReadFile>, FileReadError>
 open_shared_for_reading(const std::filesystem::path& path) {
+  // Opened without waiting (a FIFO with no writer would hold open() for ever); only a regular file
+  // is read, and then in blocking mode.
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0)
     return std::unexpected(from_errno(errno));
-  return std::make_unique<PosixReadFile>(fd);
+  auto file = std::make_unique<PosixReadFile>(fd);
+  struct stat st{};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return std::unexpected(FileReadError::Other);
+  return file;
 }
 
 } // namespace zelvik::platform
