@@ -102,6 +102,13 @@ struct Transfer {
   bool stopped_before_body = false;
   bool stopped_by_hook = false;
 
+  // Whether the answer whose body is arriving is a 2xx one (not a redirect or an error page).
+  static bool is_success(CURL* easy) {
+    long status = 0;
+    return curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 &&
+           status <= 299;
+  }
+
   static size_t on_body(char* data, size_t size, size_t n, void* self) {
     auto* t = static_cast<Transfer*>(self);
     const size_t len = size * n;
@@ -123,7 +130,8 @@ struct Transfer {
       return CURL_WRITEFUNC_ERROR;
     }
     t->response.body.append(data, len);
-    if (t->request->on_body_piece && !t->request->on_body_piece(len, length)) {
+    if (t->request->on_body_piece && is_success(t->easy) &&
+        !t->request->on_body_piece(len, length)) {
       t->stopped_by_hook = true;
       return CURL_WRITEFUNC_ERROR;
     }

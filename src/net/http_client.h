@@ -69,8 +69,9 @@ struct RequestPolicy {
   bool read_body = true;
 };
 
-// Called after each received piece of the body was stored, with the piece's length and the
-// announced Content-Length (nothing when absent). Answering false ends the transfer (Cancelled).
+// Called after each received piece of a 2xx answer's body was stored (the body of a redirect or an
+// error is no part of what is downloaded), with the piece's length and the announced
+// Content-Length (nothing when absent). Answering false ends the transfer (Cancelled).
 using BodyPieceHook = std::function<bool(std::size_t piece, std::optional<std::uint64_t> length)>;
 
 struct HttpRequest {

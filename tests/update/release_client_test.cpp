@@ -94,6 +94,9 @@ TEST(ReleaseClient, DownloadVerifiesAndRefusesWhatDoesNotMatch) {
   rig.https.on("/longer.tar.gz", longer);
   rig.https.on("/to-http.tar.gz", test::reply(302, "", {{"Location", rig.http.origin() + "/p.tar.gz"}}));
   rig.http.on("/p.tar.gz", test::reply(200, rig.package, {}));
+  // A redirect's own body is no part of the package, nor of its progress.
+  rig.https.on("/moved.tar.gz",
+               test::reply(302, std::string(150, 'm'), {{"Location", "/p.tar.gz"}}));
   const auto source = rig.source(rig.https.origin() + "/releases/latest.json");
 
   std::uint64_t seen = 0;
@@ -102,7 +105,7 @@ TEST(ReleaseClient, DownloadVerifiesAndRefusesWhatDoesNotMatch) {
     seen += n;
     total = t;
   };
-  auto ok = download_package(source, rig.release(rig.https.origin() + "/p.tar.gz"), hook, {});
+  auto ok = download_package(source, rig.release(rig.https.origin() + "/moved.tar.gz"), hook, {});
   ASSERT_TRUE(ok) << ok.error();
   EXPECT_EQ(*ok, rig.package);
   EXPECT_EQ(seen, rig.package.size());
