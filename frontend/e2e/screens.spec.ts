@@ -31,8 +31,13 @@ async function importOnHome(page: Page) {
   await expect(page.getByTestId("server-line")).toContainText("Amsterdam");
 }
 
+// How long the page waits after a change before it writes its state.
+const PERSIST_DELAY_MS = 300;
+
 async function switchLanguage(page: Page, lang: "ru" | "en") {
-  // Leave the page first, so that a state write it still has pending cannot land after the edit.
+  // The page writes its state once changes have been quiet for its persist delay; let the last one
+  // land, then leave the page, so that no write it still has pending can land after the edit.
+  await page.waitForTimeout(PERSIST_DELAY_MS + 200);
   await page.goto("about:blank");
   const state = JSON.parse(native.state ?? "{}") as { settings?: Record<string, unknown> };
   native.state = JSON.stringify({ ...state, settings: { ...state.settings, lang } });

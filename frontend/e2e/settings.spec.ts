@@ -214,3 +214,14 @@ test("a device other than Windows has no application routes, DNS leak, Zapret or
   await page.getByRole("button", { name: "Настроить прокси Telegram" }).click();
   await expect(page.getByRole("heading", { name: "Прокси Telegram" })).toBeVisible();
 });
+
+test("Quit right after a change writes the change first", async ({ page }) => {
+  let atQuit: string | null | undefined;
+  const native = screensNative({ overrides: { quit_app: () => ((atQuit = native.state), ok()) } });
+  host = await startScriptedHost({ root, csp, script: native.script });
+  await openPage(page, host.url);
+  await nav(page, "Настройки").click();
+  await section(page, "Приложение").getByRole("radio", { name: "English" }).click();
+  await section(page, "About").getByRole("button", { name: "Quit" }).click();
+  await expect.poll(() => atQuit).toContain('"lang":"en"');
+});

@@ -51,8 +51,10 @@ export function formatSpeed(lang: Lang, bytesPerSecond: number): string {
   return `${formatBytes(lang, bytesPerSecond)}${lang === "ru" ? "/с" : "/s"}`;
 }
 
-// Day, full month name and year.
+// Day, full month name and year; the empty text for an invalid date (as from a damaged stored
+// value), which the formatter would throw on.
 export function formatDate(lang: Lang, date: Date): string {
+  if (Number.isNaN(date.getTime())) return "";
   return new Intl.DateTimeFormat(lang === "ru" ? "ru-RU" : "en-GB", { day: "numeric", month: "long", year: "numeric" }).format(date);
 }
 

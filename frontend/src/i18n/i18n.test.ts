@@ -163,6 +163,7 @@ describe("formatting", () => {
     const date = new Date(2025, 2, 8);
     expect(formatDate("ru", date)).toBe("8 марта 2025 г.");
     expect(formatDate("en", date)).toBe("8 March 2025");
+    expect(formatDate("en", new Date(9e18))).toBe("");
     expect([0, 59, 3600, 90000].map(sessionTimer)).toEqual(["00:00:00", "00:00:59", "01:00:00", "25:00:00"]);
   });
 });

@@ -228,6 +228,23 @@ describe("device-limit retry", () => {
     expect(attempts()).toBe(before + 1);
   });
 
+  it("a retry that answers after the subscription was removed brings nothing back", async () => {
+    const routes: Record<string, ReturnType<typeof answer>> = { [SUB_URL]: answer(200, "", LIMIT) };
+    await start(byUrl(routes), stateText(storedProfile(["Old"])));
+    await s().refresh();
+    expect(s().deviceLimit).toMatchObject({ code: "device_limit", url: SUB_URL });
+    routes[SUB_URL] = linksAnswer(["A"]);
+    native.hold("fetch_subscription");
+    s().retryDeviceLimit();
+    await flush();
+    await s().removeProfile();
+    native.release("fetch_subscription");
+    native.take("fetch_subscription").resolve({ status: 404, headers: {}, body: "" });
+    await flush();
+    expect(s().profile).toBeNull();
+    expect(s().deviceLimit).toBeNull();
+  });
+
   it("Retry after the window opens a new one", async () => {
     await limited();
     await vi.advanceTimersByTimeAsync(601_000);

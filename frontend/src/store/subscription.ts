@@ -105,12 +105,16 @@ export function subscriptionSlice(ctx: Ctx) {
     ctx.set({ subProblem: null, profile: null, selectedId: null, pings: {}, page: "home" });
   };
 
+  // A retry answers for the profile of its start: one removed or replaced meanwhile is not
+  // brought back by it.
+  const retryLoad = (url: string) => loadSubscription(url, { silent: true, expectedProfile: ctx.get().profile });
+
   const retryDeviceLimit: Actions["retryDeviceLimit"] = () => {
     const problem = ctx.get().subProblem;
     if (counters.loading || problem?.code !== "device_limit") return;
     const now = deps.clock.now();
     if (now - problem.since >= DEVICE_RETRY_WINDOW_MS) ctx.set({ subProblem: { ...problem, since: now } });
-    void loadSubscription(problem.url, { silent: true });
+    void retryLoad(problem.url);
   };
 
   const dismissDeviceLimit: Actions["dismissDeviceLimit"] = () => {
@@ -151,7 +155,7 @@ export function subscriptionSlice(ctx: Ctx) {
     problem: () => ctx.get().deviceLimit,
     visible: () => !deps.hidden(),
     isLoading: () => counters.loading,
-    load: (url) => void loadSubscription(url, { silent: true }),
+    load: (url) => void retryLoad(url),
     tick: () => ctx.set({}),
   });
 

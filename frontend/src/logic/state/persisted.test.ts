@@ -60,6 +60,34 @@ it.each([
   expect(read(text).state.subProblem?.code ?? null).toBe(code);
 });
 
+it("keeps of a stored profile's and problem's facts only what has the shape the screens read", () => {
+  const base = JSON.parse(serialiseState(full()));
+  const meta = {
+    title: "T",
+    usage: { upload: 1, download: 2, total: 3, expire: 9e15 },
+    pools: { regular: { used: 1, total: 2 }, white: {} },
+    announce: 5,
+    hwidActive: true,
+  };
+  const text = JSON.stringify({
+    ...base,
+    profile: { ...base.profile, meta },
+    subProblem: { ...base.subProblem, detail: { remark: "x", announce: ["no"] } },
+  });
+  const { state } = read(text);
+  expect(state.profile?.meta).toEqual({ title: "T", usage: { upload: 1, download: 2, total: 3, expire: null }, hwidActive: true });
+  expect(state.subProblem?.detail).toEqual({ meta: {}, remark: "x" });
+});
+
+it.each([
+  ["a name that is no text", { name: 5 }],
+  ["a port that is no number", { port: "443" }],
+])("drops a stored profile with %s", (_name, change) => {
+  const base = JSON.parse(serialiseState(full()));
+  const text = JSON.stringify({ ...base, profile: { ...base.profile, servers: [{ ...base.profile.servers[0], ...change }] } });
+  expect(read(text).state.profile).toBeNull();
+});
+
 it("keeps the last 20 notified keys in order and only texts", () => {
   const keys = Array.from({ length: 25 }, (_, i) => `k${i}`);
   const text = JSON.stringify({ ...JSON.parse(serialiseState(full())), notified: [...keys, 5] });

@@ -1,5 +1,6 @@
 import { checkDesktopSubscriptionUrl } from "../subscription/normalise";
-import type { Profile, SubProblem } from "../subscription/types";
+import { LAST_DATE_SECONDS } from "../subscription/headers";
+import type { ErrorDetail, Pools, Profile, SubProblem, SubscriptionMeta, Usage } from "../subscription/types";
 import { isObject } from "../xray/json";
 import { defaultSettings, repairSettings, type Mode, type Settings } from "./settings";
 
@@ -42,6 +43,19 @@ export function emptyState(): PersistedState {
 
 export type ReadProblem = "not_json" | null;
 
+// The server fields the screens read as text, and the port.
+const SERVER_TEXTS = ["name", "rawName", "description", "countryCode", "flag", "protocol", "network", "security", "address"] as const;
+
+function isStoredServer(v: unknown): boolean {
+  return (
+    isObject(v) &&
+    typeof v.id === "string" &&
+    isObject(v.config) &&
+    SERVER_TEXTS.every((key) => v[key] === undefined || typeof v[key] === "string") &&
+    (v.port === undefined || (typeof v.port === "number" && Number.isFinite(v.port)))
+  );
+}
+
 function isProfile(v: unknown): v is Profile {
   return (
     isObject(v) &&
@@ -49,9 +63,60 @@ function isProfile(v: unknown): v is Profile {
     typeof v.url === "string" &&
     isObject(v.meta) &&
     Array.isArray(v.servers) &&
-    v.servers.every((s) => isObject(s) && typeof s.id === "string" && isObject(s.config)) &&
+    v.servers.every(isStoredServer) &&
     typeof v.updatedAt === "number"
   );
+}
+
+const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
+
+function storedUsage(v: unknown): Usage | undefined {
+  if (!isObject(v) || !finite(v.upload) || !finite(v.download) || !finite(v.total)) return undefined;
+  const expire = finite(v.expire) && v.expire > 0 && v.expire <= LAST_DATE_SECONDS ? v.expire : null;
+  return { upload: v.upload, download: v.download, total: v.total, expire };
+}
+
+function storedPool(v: unknown): { used: number; total: number } | undefined {
+  return isObject(v) && finite(v.used) && finite(v.total) ? { used: v.used, total: v.total } : undefined;
+}
+
+function storedPools(v: unknown): Pools | undefined {
+  if (!isObject(v)) return undefined;
+  const regular = storedPool(v.regular);
+  const white = storedPool(v.white);
+  return regular && white ? { regular, white } : undefined;
+}
+
+/**
+ * The subscription facts of a stored profile or problem, each kept only in the shape the screens
+ * read: a damaged or older file loses the field, never the page.
+ */
+function storedMeta(v: unknown): SubscriptionMeta {
+  const meta: SubscriptionMeta = {};
+  if (!isObject(v)) return meta;
+  for (const key of ["title", "announce", "supportUrl", "webPageUrl"] as const) {
+    const value = v[key];
+    if (typeof value === "string") meta[key] = value;
+  }
+  for (const key of ["hwidActive", "hwidNotSupported", "hwidMaxDevicesReached", "hwidLimitReached"] as const) {
+    const value = v[key];
+    if (typeof value === "boolean") meta[key] = value;
+  }
+  const usage = storedUsage(v.usage);
+  if (usage) meta.usage = usage;
+  const pools = storedPools(v.pools);
+  if (pools) meta.pools = pools;
+  if (finite(v.updateIntervalHours)) meta.updateIntervalHours = v.updateIntervalHours;
+  if (v.refillDate === null || finite(v.refillDate)) meta.refillDate = v.refillDate;
+  return meta;
+}
+
+function storedDetail(v: Record<string, unknown>): ErrorDetail {
+  return {
+    meta: storedMeta(v.meta),
+    ...(typeof v.announce === "string" ? { announce: v.announce } : {}),
+    ...(typeof v.remark === "string" ? { remark: v.remark } : {}),
+  };
 }
 
 function readPings(v: unknown): Record<string, number | null> {
@@ -77,7 +142,7 @@ function readProblem(v: unknown, profile: Profile | null): SubProblem | null {
   return {
     code: v.code as SubProblem["code"],
     url: profile.url,
-    ...(isObject(v.detail) ? { detail: v.detail as unknown as SubProblem["detail"] } : {}),
+    ...(isObject(v.detail) ? { detail: storedDetail(v.detail) } : {}),
     since,
     ...(v.dismissed === true ? { dismissed: true } : {}),
   };
@@ -106,7 +171,8 @@ export function parseStateText(
   }
   if (!isObject(raw)) return { state, problem: "not_json" };
 
-  const profile = isProfile(raw.profile) && checkDesktopSubscriptionUrl(raw.profile.url, subscriptionHost).ok ? raw.profile : null;
+  const stored: unknown = raw.profile;
+  const profile = isProfile(stored) && checkDesktopSubscriptionUrl(stored.url, subscriptionHost).ok ? { ...stored, meta: storedMeta(stored.meta) } : null;
   state.profile = profile;
   if (profile) {
     state.selectedId = typeof raw.selectedId === "string" ? raw.selectedId : null;

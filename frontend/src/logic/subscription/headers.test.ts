@@ -13,6 +13,7 @@ describe("readMeta", () => {
     ["upload=0; download=5; total=0; expire=1767225600000", { upload: 0, download: 5, total: 0, expire: 1767225600 }],
     ["upload=-5, junk, =3, download=x, total=7", { upload: 0, download: 0, total: 7, expire: null }],
     ["expire=0", { upload: 0, download: 0, total: 0, expire: null }],
+    ["expire=9000000000000000", { upload: 0, download: 0, total: 0, expire: null }],
   ])("usage from %j", (value, usage) => {
     expect(meta({ "Subscription-Userinfo": value }).usage).toEqual(usage);
   });

@@ -54,6 +54,9 @@ function flag(headers: HeaderMap | undefined, name: string): boolean {
   return rawHeader(headers, name)?.trim().toLowerCase() === "true";
 }
 
+/** The last moment a JavaScript date can hold, in Unix seconds. */
+export const LAST_DATE_SECONDS = 8.64e12;
+
 export function parseUsage(value: string | undefined): Usage | undefined {
   if (value === undefined) return undefined;
   const found: Record<string, number> = {};
@@ -70,7 +73,9 @@ export function parseUsage(value: string | undefined): Usage | undefined {
   const amount = (key: string) => Math.max(0, found[key] ?? 0);
   let expire = found.expire ?? 0;
   if (expire > 1e11) expire = Math.trunc(expire / 1000);
-  return { upload: amount("upload"), download: amount("download"), total: amount("total"), expire: expire > 0 ? expire : null };
+  // A moment past the last one a date can hold is no end date: shown, it would be no date at all.
+  const ends = expire > 0 && expire <= LAST_DATE_SECONDS;
+  return { upload: amount("upload"), download: amount("download"), total: amount("total"), expire: ends ? expire : null };
 }
 
 export function parsePools(value: string | undefined): Pools | undefined {

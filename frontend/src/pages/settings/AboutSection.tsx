@@ -33,7 +33,17 @@ export function AboutSection() {
         <button type="button" className="btn small" onClick={support}>
           {t("support")}
         </button>
-        <button type="button" className="btn small danger" onClick={() => void commands.quit().catch(() => s.toast("error", { key: "err_generic" }))}>
+        {/* A change still waiting for its write is saved before the program ends. */}
+        <button
+          type="button"
+          className="btn small danger"
+          onClick={() =>
+            void s
+              .saveState()
+              .then(() => commands.quit())
+              .catch(() => s.toast("error", { key: "err_generic" }))
+          }
+        >
           {t("quit")}
         </button>
       </div>
