@@ -35,6 +35,7 @@ struct CoreManager::Shared {
   CoreEnvironment env;
   mutable std::mutex m; // guards `state`; never held while another lock is taken
   CoreState state;
+  bool closed = false; // under `m`: no run is stored once the process is ending
   std::atomic<std::uint64_t> generation{0};
 
   mutable std::mutex side_m; // relay sink, hooks, watchers
@@ -194,6 +195,14 @@ void CoreManager::stop() {
   stop_as(shared_->generation.fetch_add(1) + 1);
 }
 
+void CoreManager::close() {
+  {
+    std::lock_guard lk(shared_->m);
+    shared_->closed = true;
+  }
+  stop();
+}
+
 bool CoreManager::stop_run(std::uint64_t run) {
   std::uint64_t expected = run;
   if (!shared_->generation.compare_exchange_strong(expected, run + 1))
@@ -241,7 +250,7 @@ CoreManager::register_run(std::unique_ptr<platform::ChildProcess> child, std::st
   bool stored = false;
   {
     std::lock_guard lk(shared_->m);
-    stored = shared_->generation.load() == run_generation;
+    stored = !shared_->closed && shared_->generation.load() == run_generation;
     if (stored) {
       auto& s = shared_->state;
       previous.child = std::move(s.child); // a leftover child is ended, never forgotten

@@ -118,6 +118,9 @@ public:
 
   // Ends whatever runs and cleans up; never fails.
   void stop();
+  // The stop of a process that is ending: after it no run is registered any more, so a start
+  // still on its way is refused (`register_run` answers nothing) and leaves nothing behind.
+  void close();
   // Ends the run of generation `run` only while it is still the current one: a start that fails
   // after registering its child stops its own run and never a newer one. False when overtaken.
   bool stop_run(std::uint64_t run);
@@ -125,8 +128,8 @@ public:
   // Stores a freshly spawned child as the current run. With `raise_generation` (a core start) the
   // generation moves from `seen_generation` to the next value, which becomes the run generation;
   // without it (a Zapret start) `seen_generation` must still be current. Answers the run
-  // generation, or nothing when a stop overtook the caller: the child is then ended, core.pid
-  // removed (core runs), and nothing is stored.
+  // generation, or nothing when a stop overtook the caller or the manager is closed: the child is
+  // then ended, core.pid removed (core runs), and nothing is stored.
   std::optional<std::uint64_t> register_run(std::unique_ptr<platform::ChildProcess> child,
                                             std::string mode, std::uint16_t port,
                                             std::uint64_t seen_generation, bool raise_generation,

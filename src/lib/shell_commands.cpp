@@ -65,7 +65,7 @@ fw::Answer relaunch_as_admin(fw::Application& app, platform::ShellPlatform& shel
     return fw::failure(kRelaunchFailure);
   app.state<fw::Flags>().quitting.exchange(true);
   if (auto core = app.try_state<core::CoreManager>())
-    core->stop();
+    core->close(); // this process is ending: no start may register a core after it
   app.exit(0);
   return fw::ok();
 }

@@ -91,7 +91,7 @@ ExitSteps exit_steps(fw::Application& app) {
   else if (core)
     steps.relay_shutdown = [core] { core->relay_sink()->publish(core::RelayRoute::paused()); };
   if (core)
-    steps.core_stop = [core] { core->stop(); };
+    steps.core_stop = [core] { core->close(); };
   return steps;
 }
 

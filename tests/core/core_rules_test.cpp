@@ -272,6 +272,35 @@ TEST(CoreManagerStop, IdleStopRaisesGenerationAndRestoresOnlyWhenFlagged) {
   EXPECT_EQ(m.status().port, 10808);
 }
 
+// The exit path closes the manager: a start still on its way when the process ends registers
+// nothing, so no core outlives the client and no core.pid is left for the next start to find.
+TEST(CoreManagerStop, AfterCloseAStartOnItsWayIsRefusedAndLeavesNothing) {
+  test::TempDir data;
+  CoreEnvironment env;
+  env.data_dir = data.path();
+  CoreManager m(std::move(env));
+  auto running = std::make_unique<fakes::FakeChild>();
+  auto* first = running.get();
+  ASSERT_TRUE(m.register_run(std::move(running), "proxy", 10808, 0, true, 1));
+
+  const auto seen = m.generation(); // a start has read its generation...
+  m.close();                        // ...when the window's exit ends the core
+  EXPECT_TRUE(first->killed);
+
+  std::filesystem::create_directories(data / "runtime");
+  test::write_file(data / "runtime" / "core.pid", "4242");
+  auto late = std::make_unique<fakes::FakeChild>();
+  auto* second = late.get();
+  // Neither with the generation it read before the exit nor with a fresh one.
+  EXPECT_EQ(m.register_run(std::move(late), "proxy", 10808, seen, true, 2), std::nullopt);
+  EXPECT_TRUE(second->killed);
+  EXPECT_EQ(
+      m.register_run(std::make_unique<fakes::FakeChild>(), "dpi", 0, m.generation(), false, 3),
+      std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(data / "runtime" / "core.pid"));
+  EXPECT_FALSE(m.status().running);
+}
+
 // The pid file is replaced as a whole (a new file renamed over it), never rewritten in place: a
 // second name of the old file keeps the old content.
 TEST(CorePidFile, IsReplacedNotRewritten) {
