@@ -280,20 +280,20 @@ TEST(CoreManagerStop, AfterCloseAStartOnItsWayIsRefusedAndLeavesNothing) {
   env.data_dir = data.path();
   CoreManager m(std::move(env));
   auto running = std::make_unique<fakes::FakeChild>();
-  auto* first = running.get();
+  auto first_killed = running->killed_flag;
   ASSERT_TRUE(m.register_run(std::move(running), "proxy", 10808, 0, true, 1));
 
   const auto seen = m.generation(); // a start has read its generation...
   m.close();                        // ...when the window's exit ends the core
-  EXPECT_TRUE(first->killed);
+  EXPECT_TRUE(*first_killed);
 
   std::filesystem::create_directories(data / "runtime");
   test::write_file(data / "runtime" / "core.pid", "4242");
   auto late = std::make_unique<fakes::FakeChild>();
-  auto* second = late.get();
+  auto late_killed = late->killed_flag;
   // Neither with the generation it read before the exit nor with a fresh one.
   EXPECT_EQ(m.register_run(std::move(late), "proxy", 10808, seen, true, 2), std::nullopt);
-  EXPECT_TRUE(second->killed);
+  EXPECT_TRUE(*late_killed);
   EXPECT_EQ(
       m.register_run(std::make_unique<fakes::FakeChild>(), "dpi", 0, m.generation(), false, 3),
       std::nullopt);

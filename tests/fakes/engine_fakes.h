@@ -8,8 +8,10 @@
 #include "platform/routes.h"
 #include "platform/system_proxy.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -62,12 +64,15 @@ class FakeChild final : public platform::ChildProcess {
 public:
   platform::ChildState current = platform::ChildState::Running;
   bool killed = false;
+  // Set on kill too; it outlives the child, for a test whose child the manager destroys.
+  std::shared_ptr<std::atomic<bool>> killed_flag = std::make_shared<std::atomic<bool>>(false);
   std::uint32_t pid() const override { return 4242; }
   Status write_stdin(std::string_view) override { return {}; }
   void close_stdin() override {}
   platform::ChildState state() override { return current; }
   void kill_and_wait() override {
     killed = true;
+    killed_flag->store(true);
     current = platform::ChildState::Exited;
   }
 };
