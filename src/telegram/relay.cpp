@@ -145,6 +145,9 @@ void Relay::shutdown() {
   route_->publish(RelayRoute::paused());
   auto done = asio::co_spawn(runtime_.executor(), stop(), asio::use_future);
   done.get();
+  // A start already past its last look at the flag publishes its own route before the stop above
+  // can take the lock; its loop has ended by now, and the route goes back to Paused.
+  route_->publish(RelayRoute::paused());
 }
 
 } // namespace zelvik::telegram

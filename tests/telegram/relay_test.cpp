@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <semaphore>
 #include <sys/resource.h>
@@ -120,6 +121,32 @@ TEST(RelayCommands, AfterShutdownStartAnswersClosed) {
   auto again = rig.start();
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), "closed");
+  EXPECT_EQ(rig.status(), RelayStatus{});
+}
+
+// A start that has passed its last look at the stopping flag when the exit's shutdown comes
+// publishes its route while the shutdown waits for it; the shutdown still leaves the route Paused.
+TEST(RelayCommands, AShutdownDuringAStartsLastStepLeavesTheRoutePaused) {
+  RelayRig* self = nullptr;
+  std::binary_semaphore in_gap{0};
+  RelayRig rig([&](RelayEnvironment& env) {
+    env.active_proxy = [&]() -> std::optional<core::ActiveProxy> {
+      in_gap.release();
+      // Hold the start here until the shutdown has set its flag and published Paused.
+      for (int i = 0; i < 500 && self->relay->route()->current().tag != RelayRoute::Tag::Paused;
+           ++i)
+        std::this_thread::sleep_for(10ms);
+      return std::nullopt;
+    };
+  });
+  self = &rig;
+  auto started = std::async(std::launch::async, [&] { return rig.start(); });
+  ASSERT_TRUE(in_gap.try_acquire_for(5s));
+  rig.relay->shutdown();
+  auto s = started.get();
+  ASSERT_TRUE(s); // it was past its check, so it ran, and the shutdown ended it
+  EXPECT_EQ(rig.relay->route()->current().tag, RelayRoute::Tag::Paused);
+  EXPECT_TRUE(port_refuses(*s->port));
   EXPECT_EQ(rig.status(), RelayStatus{});
 }
 
