@@ -1,6 +1,8 @@
 // Round trips per second over the dev host's bridge, beside a plain Boost.Beast WebSocket echo
 // server in the same process: the page's client sends a call carrying a 17 KiB state and reads the
-// 17 KiB answer, as write_state followed by read_state moves it. Medians of alternating runs.
+// 17 KiB answer, as write_state followed by read_state moves it. Medians of alternating runs; the
+// ratio is the median of each pair's ratio (one run of each, one after the other), so that a shift
+// of the machine's speed between runs reaches both sides of a pair.
 #include "devhost/server.h"
 #include "framework/app_config.h"
 #include "framework/generated_context.h"
@@ -28,8 +30,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRoundTrips = 200;
-constexpr int kRuns = 7;
+constexpr int kRoundTrips = 2000; // about 0.2 s a run: long enough to smooth the scheduler's noise
+constexpr int kRuns = 9;
 
 // The reference: one thread, one connection at a time, every text frame sent straight back.
 class EchoServer {
@@ -131,17 +133,20 @@ int main() {
 
   const std::string state(17 * 1024, 'x');
   const std::string call = Json{{"id", 1}, {"cmd", "echo"}, {"args", {{"state", state}}}}.dump();
-  std::vector<double> host, reference;
+  std::vector<double> host, reference, pairs;
   for (int i = 0; i < kRuns; ++i) {
     host.push_back(round_trips_per_second(server.port(), "/bridge?token=" + server.token(),
                                           server.origin(), call));
     reference.push_back(round_trips_per_second(echo.port(), "/", "", call));
+    if (reference.back() > 0)
+      pairs.push_back(host.back() / reference.back());
   }
   const double h = median(host), r = median(reference);
   std::printf("dev host bridge, 17 KiB call + 17 KiB reply: median %.0f round trips/s over %d runs\n",
               h, kRuns);
   std::printf("plain Beast WebSocket echo, same messages:   median %.0f round trips/s\n", r);
-  std::printf("ratio dev host / echo: %.2f\n", r > 0 ? h / r : 0.0);
+  std::printf("ratio dev host / echo: %.2f (median of each pair's ratio; of the medians %.2f)\n",
+              median(pairs), r > 0 ? h / r : 0.0);
   server.stop();
   runtime.shutdown();
   return 0;
