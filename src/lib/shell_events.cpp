@@ -58,14 +58,18 @@ void on_notification_click(fw::Application& app) {
 namespace {
 
 // Runs `fn` on a thread of its own and waits up to `bound`. The thread holds what it needs, so
-// one that overruns may go on safely while the process ends.
+// one that overruns may go on safely while the process ends; a step left behind may then fail
+// (its wait on the runtime breaks once the runtime is gone), and that failure ends only the step.
 bool run_bounded(const char* what, std::function<void()> fn, std::chrono::milliseconds bound) {
   if (!fn)
     return true;
   auto done = std::make_shared<std::promise<void>>();
   auto finished = done->get_future();
   std::thread([fn = std::move(fn), done] {
-    fn();
+    try {
+      fn();
+    } catch (...) {
+    }
     done->set_value();
   }).detach();
   if (finished.wait_for(bound) == std::future_status::ready)

@@ -111,15 +111,30 @@ TEST(ExitEvents, RelayFirstThenCoreUnlessRelaunching) {
   }
 }
 
+// The step left behind fails once it is let go, as a wait on a runtime that the exit has torn down
+// does: the failure stays in its thread instead of ending the process.
 TEST(ExitEvents, AHungStepDoesNotHangTheExit) {
+  struct Ended {
+    std::promise<void> p;
+    ~Ended() { p.set_value(); }
+  };
   fw::Flags flags;
   auto gate = std::make_shared<std::promise<void>>();
   auto opened = gate->get_future().share();
+  auto ended = std::make_shared<Ended>();
+  auto step_gone = ended->p.get_future();
   auto core_ran = std::make_shared<std::atomic<bool>>(false);
-  ExitSteps steps{[opened] { opened.wait(); }, [core_ran] { core_ran->store(true); }};
+  ExitSteps steps{[opened, ended] {
+                    opened.wait();
+                    throw std::future_error(std::future_errc::broken_promise);
+                  },
+                  [core_ran] { core_ran->store(true); }};
+  ended.reset();
   run_exit(flags, steps, std::chrono::milliseconds(20));
   EXPECT_TRUE(core_ran->load()); // the core still stops after the relay overran its bound
-  gate->set_value();             // let the left-behind relay step end
+  steps = {};                    // the left-behind thread now holds the step's only copy
+  gate->set_value();             // let it end
+  EXPECT_EQ(step_gone.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
 TEST(ExitEvents, RelaunchingKeepsTheRunFilesOfTheEarlierRun) {
