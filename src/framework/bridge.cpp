@@ -28,11 +28,16 @@ Result<PageMessage> parse_page_message(std::string_view text) {
   if (j.is_discarded() || !j.is_object())
     return fail("bridge message is not a JSON object");
   auto id = j.find("id");
-  auto cmd = j.find("cmd");
-  if (id == j.end() || !id->is_number_unsigned() || cmd == j.end() || !cmd->is_string())
-    return fail("bridge message lacks id or cmd");
+  if (id == j.end() || !id->is_number_unsigned())
+    return fail("bridge message lacks an id");
+  // From here on the message has an id, so whatever else is wrong with it is answered.
   PageMessage m;
   m.id = id->get<std::uint64_t>();
+  auto cmd = j.find("cmd");
+  if (cmd == j.end() || !cmd->is_string()) {
+    m.refusal = "bridge message lacks a command name";
+    return m;
+  }
   m.cmd = cmd->get<std::string>();
   if (oversized) {
     m.refusal = invalid_argument_failure(m.cmd, "args",
@@ -47,8 +52,10 @@ Result<PageMessage> parse_page_message(std::string_view text) {
     return m;
   }
   if (auto a = j.find("args"); a != j.end() && !a->is_null()) {
-    if (!a->is_object())
-      return fail("bridge message args is not an object");
+    if (!a->is_object()) {
+      m.refusal = invalid_argument_failure(m.cmd, "args", "not a JSON object");
+      return m;
+    }
     m.args = std::move(*a);
   }
   return m;

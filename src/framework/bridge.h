@@ -57,9 +57,9 @@ struct PageMessage {
   std::uint64_t id = 0;
   std::string cmd;
   Json args = Json::object();
-  // Set when the arguments are refused before anything reads them (nested deeper than
-  // kMaxPageJsonDepth, or a message over kMaxPageMessageBytes): the call is answered with this
-  // invalid-argument failure and never reaches its command.
+  // Set when the message is refused before anything reads its arguments (no command name,
+  // arguments that are not an object or nested deeper than kMaxPageJsonDepth, a message over
+  // kMaxPageMessageBytes): the call is answered with this failure and never reaches a command.
   std::optional<std::string> refusal;
 };
 
@@ -83,8 +83,8 @@ public:
   void route(Call call);
 
   // Parses one message from a page and routes it; `send` carries the reply text back to that page.
-  // A message that does not parse is dropped: it has no id to answer. A refused message is
-  // answered with its refusal.
+  // A message without an id (or that is not JSON) is dropped: there is nothing to answer. A
+  // refused message is answered with its refusal.
   void handle_message(std::string_view text, const std::string& window,
                       std::function<void(std::string)> send);
 

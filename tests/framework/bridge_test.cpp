@@ -66,8 +66,9 @@ TEST(BridgeRouting, AThrowingHandlerIsAnsweredOnceAsAFailure) {
 } // namespace
 
 // Messages that no command may see are answered with the invalid-argument failure of the call,
-// before anything copies their arguments; the page's text reaches no handler.
-TEST(BridgeRefusals, TooDeepOrTooLargeMessagesAreAnsweredWithoutRouting) {
+// before anything copies their arguments; the page's text reaches no handler. A message with an id
+// is answered whatever else is wrong with it (the page waits for that id); one without is dropped.
+TEST(BridgeRefusals, MalformedTooDeepOrTooLargeMessagesAreAnsweredWithoutRouting) {
   fw::Bridge bridge;
   int routed = 0;
   bridge.set_dispatcher([&](fw::Call& call) {
@@ -100,13 +101,21 @@ TEST(BridgeRefusals, TooDeepOrTooLargeMessagesAreAnsweredWithoutRouting) {
        "invalid args `args` for command `c`: " + deep},
       {"just within the bound",
        R"({"id":1,"cmd":"c","args":{"x":)" + nested(fw::kMaxPageJsonDepth - 2) + "}}", ""},
-      {"one level more", R"({"id":1,"cmd":"c","args":{"x":)" + nested(fw::kMaxPageJsonDepth - 1) + "}}",
+      {"one level more",
+       R"({"id":1,"cmd":"c","args":{"x":)" + nested(fw::kMaxPageJsonDepth - 1) + "}}",
        "invalid args `x` for command `c`: " + deep},
       {"over the size cap",
        R"({"id":1,"cmd":"write_state","args":{"data":")" +
            std::string(fw::kMaxPageMessageBytes, 'a') + R"("}})",
        "invalid args `args` for command `write_state`: the message is larger than " +
            std::to_string(fw::kMaxPageMessageBytes) + " bytes"},
+      {"arguments a list", R"({"id":1,"cmd":"c","args":[1]})",
+       "invalid args `args` for command `c`: not a JSON object"},
+      {"arguments a text", R"({"id":1,"cmd":"c","args":"s"})",
+       "invalid args `args` for command `c`: not a JSON object"},
+      {"no command name", R"({"id":1,"args":{}})", "bridge message lacks a command name"},
+      {"a command name that is not a text", R"({"id":1,"cmd":5})",
+       "bridge message lacks a command name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,4 +133,6 @@ TEST(BridgeRefusals, TooDeepOrTooLargeMessagesAreAnsweredWithoutRouting) {
       EXPECT_EQ(reply["value"], c.answer);
     }
   }
+  for (std::string_view no_id : {R"({"cmd":"c"})", R"({"id":-1,"cmd":"c"})", "not json", "[1]"})
+    EXPECT_TRUE(handle(bridge, no_id).empty()) << no_id;
 }
