@@ -15,6 +15,17 @@ describe("wire format", () => {
     });
   });
 
+  it("sends half a character as U+FFFD, and leaves whole characters and escaped backslashes alone", () => {
+    const args = { cut: "a\ud83d", low: "\udc00\udc00", whole: "😀", slash: "\\ud800", odd: "\\\ud83d" };
+    const text = encodeCall(9, "write_state", args);
+    expect(text).not.toMatch(/(^|[^\\])(\\\\)*\\ud[89a-f]/);
+    expect(JSON.parse(text)).toEqual({
+      id: 9,
+      cmd: "write_state",
+      args: { cut: "a\ufffd", low: "\ufffd\ufffd", whole: "😀", slash: "\\ud800", odd: "\\\ufffd" },
+    });
+  });
+
   it.each([
     ['{"id":1,"ok":true,"value":5}', { kind: "reply", id: 1, ok: true, value: 5 }],
     ['{"id":2,"ok":false}', { kind: "reply", id: 2, ok: false, value: null }],
