@@ -78,6 +78,10 @@ public:
     if (indicator_)
       g_object_unref(indicator_);
     g_object_unref(menu_);
+    if (!last_.empty()) { // the image of the icon that goes now
+      std::error_code ec;
+      std::filesystem::remove(last_, ec);
+    }
   }
 
   Status start(const std::string& id, std::span<const std::uint8_t> png,
