@@ -237,6 +237,15 @@ CoreManager::register_run(std::unique_ptr<platform::ChildProcess> child, std::st
     folder.reset(std::move(zapret_dir));
     return std::nullopt;
   };
+  bool closed = false;
+  {
+    std::lock_guard lk(shared_->m);
+    closed = shared_->closed;
+  }
+  // Refused before the generation moves: the stop that closed the manager still owns the clean-up
+  // of the run it ended, which a later generation would take from it.
+  if (closed)
+    return overtaken(std::move(child));
   std::uint64_t run_generation = seen_generation;
   if (raise_generation) {
     std::uint64_t expected = seen_generation;

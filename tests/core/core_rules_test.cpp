@@ -291,12 +291,18 @@ TEST(CoreManagerStop, AfterCloseAStartOnItsWayIsRefusedAndLeavesNothing) {
   test::write_file(data / "runtime" / "core.pid", "4242");
   auto late = std::make_unique<fakes::FakeChild>();
   auto late_killed = late->killed_flag;
-  // Neither with the generation it read before the exit nor with a fresh one.
+  // Neither with the generation it read before the exit nor with a fresh one, and a refused run
+  // leaves the generation where the closing stop put it (that stop owns the clean-up).
+  const auto closed_at = m.generation();
   EXPECT_EQ(m.register_run(std::move(late), "proxy", 10808, seen, true, 2), std::nullopt);
   EXPECT_TRUE(*late_killed);
   EXPECT_EQ(
+      m.register_run(std::make_unique<fakes::FakeChild>(), "proxy", 10808, closed_at, true, 3),
+      std::nullopt);
+  EXPECT_EQ(
       m.register_run(std::make_unique<fakes::FakeChild>(), "dpi", 0, m.generation(), false, 3),
       std::nullopt);
+  EXPECT_EQ(m.generation(), closed_at);
   EXPECT_FALSE(std::filesystem::exists(data / "runtime" / "core.pid"));
   EXPECT_FALSE(m.status().running);
 }
