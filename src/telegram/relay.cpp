@@ -142,12 +142,11 @@ fw::Task<bool> Relay::open_link() {
 
 void Relay::shutdown() {
   stopping_.exchange(true);
-  route_->publish(RelayRoute::paused());
+  // Held, not just published: a start already past its last look at the flag, or the engine's
+  // connection commands during the exit, would otherwise make it live again.
+  route_->hold_paused();
   auto done = asio::co_spawn(runtime_.executor(), stop(), asio::use_future);
   done.get();
-  // A start already past its last look at the flag publishes its own route before the stop above
-  // can take the lock; its loop has ended by now, and the route goes back to Paused.
-  route_->publish(RelayRoute::paused());
 }
 
 } // namespace zelvik::telegram

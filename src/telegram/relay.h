@@ -64,7 +64,7 @@ public:
   // Hands the tg://proxy link to the opener; false when no relay runs or the opener refused.
   fw::Task<bool> open_link();
   // At exit, on the main thread (never from a runtime task): no start is accepted afterwards, the
-  // route goes to Paused and the call returns once the accept loop has ended.
+  // route goes to Paused and stays there, and the call returns once the accept loop has ended.
   void shutdown();
 
 private:

@@ -19,6 +19,7 @@ struct RouteWatch::State {
   RelayRoute value = RelayRoute::direct();
   std::uint64_t version = 0;
   bool closed = false;
+  bool held = false; // held paused: publishes are dropped
   std::uint64_t next_ticket = 1;
   struct Waiter {
     std::uint64_t ticket;
@@ -57,7 +58,23 @@ void RouteWatch::publish(RelayRoute route) {
   std::vector<State::Waiter> wake;
   {
     std::unique_lock lk(state_->m);
+    if (state_->held)
+      return;
     state_->value = route;
+    ++state_->version;
+    wake = state_->take_waiters();
+  }
+  wake_all(std::move(wake));
+}
+
+void RouteWatch::hold_paused() {
+  std::vector<State::Waiter> wake;
+  {
+    std::unique_lock lk(state_->m);
+    if (state_->held)
+      return;
+    state_->held = true;
+    state_->value = RelayRoute::paused();
     ++state_->version;
     wake = state_->take_waiters();
   }

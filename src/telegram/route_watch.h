@@ -30,7 +30,11 @@ public:
   RouteWatch(const RouteWatch&) = delete;
   RouteWatch& operator=(const RouteWatch&) = delete;
 
+  // Dropped once the route is held paused.
   void publish(RelayRoute route) override;
+  // For the process's end: publishes Paused, and every later publish is dropped, so that no start
+  // or stop still on its way makes the route live again.
+  void hold_paused();
   // The exit watcher's change: ViaCore becomes Paused with its port kept; any other value stays
   // and nobody is woken.
   void pause_if_via_core() override;

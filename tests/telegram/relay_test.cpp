@@ -125,7 +125,8 @@ TEST(RelayCommands, AfterShutdownStartAnswersClosed) {
 }
 
 // A start that has passed its last look at the stopping flag when the exit's shutdown comes
-// publishes its route while the shutdown waits for it; the shutdown still leaves the route Paused.
+// publishes its route while the shutdown waits for it, and the engine may publish during the exit;
+// the route stays Paused all the same.
 TEST(RelayCommands, AShutdownDuringAStartsLastStepLeavesTheRoutePaused) {
   RelayRig* self = nullptr;
   std::binary_semaphore in_gap{0};
@@ -145,6 +146,9 @@ TEST(RelayCommands, AShutdownDuringAStartsLastStepLeavesTheRoutePaused) {
   rig.relay->shutdown();
   auto s = started.get();
   ASSERT_TRUE(s); // it was past its check, so it ran, and the shutdown ended it
+  EXPECT_EQ(rig.relay->route()->current().tag, RelayRoute::Tag::Paused);
+  // The engine's commands during the exit (a core_stop publishes Direct) leave it so.
+  rig.relay->route()->publish(RelayRoute::direct());
   EXPECT_EQ(rig.relay->route()->current().tag, RelayRoute::Tag::Paused);
   EXPECT_TRUE(port_refuses(*s->port));
   EXPECT_EQ(rig.status(), RelayStatus{});
