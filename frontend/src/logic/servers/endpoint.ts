@@ -21,7 +21,7 @@ function portNumber(value: unknown): number {
 function fromPeerEndpoint(text: string | undefined): Endpoint {
   if (text === undefined) return { address: undefined, port: 0 };
   const { host, portText } = splitHostPort(text);
-  return { address: host || undefined, port: /^\d+$/.test(portText) ? Number(portText) : 0 };
+  return { address: host || undefined, port: /^\d+$/.test(portText) ? portNumber(Number(portText)) : 0 };
 }
 
 /** Address and port from `vnext[0]`, `servers[0]`, flat settings, or the first WireGuard peer. */

@@ -41,9 +41,12 @@ describe("serverFromXrayJson", () => {
     expect(serverFromXrayJson(entry(name), 0)).toMatchObject({ protocol, address, port, balanced, placeholder: false });
   });
 
-  it("reads a WireGuard peer endpoint without brackets", () => {
-    const config = { outbounds: [{ protocol: "wireguard", settings: { peers: [{ endpoint: "engage.example.com:2408" }] } }] };
-    expect(serverFromXrayJson(config, 0)).toMatchObject({ address: "engage.example.com", port: 2408 });
+  it.each([
+    ["engage.example.com:2408", 2408],
+    [`engage.example.com:${"9".repeat(400)}`, undefined], // no number holds it: left out, as a missing one
+  ])("reads the WireGuard peer endpoint %s without brackets", (endpoint, port) => {
+    const config = { outbounds: [{ protocol: "wireguard", settings: { peers: [{ endpoint }] } }] };
+    expect(serverFromXrayJson(config, 0)).toMatchObject({ address: "engage.example.com", port });
   });
 
   it("names unnamed entries by the index of accepted records, and falls back to meta.remarks", () => {

@@ -88,6 +88,12 @@ it.each([
   expect(read(text).state.profile).toBeNull();
 });
 
+it("keeps a stored profile whose server port was written as null", () => {
+  const base = JSON.parse(serialiseState(full()));
+  const text = JSON.stringify({ ...base, profile: { ...base.profile, servers: [{ ...base.profile.servers[0], port: null }] } });
+  expect(read(text).state.profile?.servers).toHaveLength(1);
+});
+
 it("keeps the last 20 notified keys in order and only texts", () => {
   const keys = Array.from({ length: 25 }, (_, i) => `k${i}`);
   const text = JSON.stringify({ ...JSON.parse(serialiseState(full())), notified: [...keys, 5] });

@@ -43,7 +43,8 @@ export function emptyState(): PersistedState {
 
 export type ReadProblem = "not_json" | null;
 
-// The server fields the screens read as text, and the port.
+// The server fields the screens read as text, and the port (null in files where a port too large
+// for a number was written: JSON writes Infinity as null).
 const SERVER_TEXTS = ["name", "rawName", "description", "countryCode", "flag", "protocol", "network", "security", "address"] as const;
 
 function isStoredServer(v: unknown): boolean {
@@ -52,7 +53,7 @@ function isStoredServer(v: unknown): boolean {
     typeof v.id === "string" &&
     isObject(v.config) &&
     SERVER_TEXTS.every((key) => v[key] === undefined || typeof v[key] === "string") &&
-    (v.port === undefined || (typeof v.port === "number" && Number.isFinite(v.port)))
+    (v.port === undefined || v.port === null || (typeof v.port === "number" && Number.isFinite(v.port)))
   );
 }
 

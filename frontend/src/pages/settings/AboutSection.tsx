@@ -33,13 +33,15 @@ export function AboutSection() {
         <button type="button" className="btn small" onClick={support}>
           {t("support")}
         </button>
-        {/* A change still waiting for its write is saved before the program ends. */}
+        {/* A change still waiting for its write is saved before the program ends; a save that
+            fails does not keep it from ending. */}
         <button
           type="button"
           className="btn small danger"
           onClick={() =>
             void s
               .saveState()
+              .catch(() => undefined)
               .then(() => commands.quit())
               .catch(() => s.toast("error", { key: "err_generic" }))
           }
