@@ -35,9 +35,13 @@ async function importOnHome(page: Page) {
 const PERSIST_DELAY_MS = 300;
 
 async function switchLanguage(page: Page, lang: "ru" | "en") {
-  // The page writes its state once changes have been quiet for its persist delay; let the last one
-  // land, then leave the page, so that no write it still has pending can land after the edit.
-  await page.waitForTimeout(PERSIST_DELAY_MS + 200);
+  // The page writes its state once changes have been quiet for its persist delay: wait until
+  // longer than that has passed both since this call (a change made just before it) and since the
+  // page's last write, then leave the page, so that no write it still has pending lands after the
+  // edit.
+  const called = Date.now();
+  const quiet = () => Date.now() - Math.max(called, native.writtenAt) > PERSIST_DELAY_MS + 200;
+  await expect.poll(() => native.state !== null && quiet(), { intervals: [50] }).toBe(true);
   await page.goto("about:blank");
   const state = JSON.parse(native.state ?? "{}") as { settings?: Record<string, unknown> };
   native.state = JSON.stringify({ ...state, settings: { ...state.settings, lang } });

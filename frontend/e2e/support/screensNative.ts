@@ -29,6 +29,7 @@ export interface NativeOptions {
 export function screensNative(options: NativeOptions = {}) {
   const native = {
     state: null as string | null,
+    writtenAt: 0, // Date.now() of the last write_state
     opened: [] as string[],
     autostart: false,
     presence: false,
@@ -47,7 +48,7 @@ export function screensNative(options: NativeOptions = {}) {
     "plugin:autostart|disable": () => ((native.autostart = false), ok()),
     "plugin:opener|open_url": (args) => (native.opened.push(String(args.url)), ok()),
     read_state: () => ok(native.state),
-    write_state: (args) => ((native.state = String(args.data)), ok()),
+    write_state: (args) => ((native.state = String(args.data)), (native.writtenAt = Date.now()), ok()),
     device_info: () => ok({ hwid: "e2e-hwid-0001", os: options.os ?? "Windows", osVersion: "10", model: "PC", arch: "x86_64" }),
     tun_support: () => ok({ supported: true, ready: true, action: "none" }),
     core_status: () => ok({ running: false, mode: "proxy", startedAt: 0, warning: null }),

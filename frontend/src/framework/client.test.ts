@@ -15,14 +15,16 @@ describe("wire format", () => {
     });
   });
 
+  // The tray's tooltip carries the chosen server's name, which an Xray JSON subscription can
+  // give as half a character ("\ud83d").
   it("sends half a character as U+FFFD, and leaves whole characters and escaped backslashes alone", () => {
-    const args = { cut: "a\ud83d", low: "\udc00\udc00", whole: "😀", slash: "\\ud800", odd: "\\\ud83d" };
-    const text = encodeCall(9, "write_state", args);
+    const labels = { tooltip: "Zelvik VPN — Подключено (DE \ud83d)", low: "\udc00\udc00", whole: "😀", slash: "\\ud800", odd: "\\\ud83d" };
+    const text = encodeCall(9, "set_tray", { labels });
     expect(text).not.toMatch(/(^|[^\\])(\\\\)*\\ud[89a-f]/);
     expect(JSON.parse(text)).toEqual({
       id: 9,
-      cmd: "write_state",
-      args: { cut: "a\ufffd", low: "\ufffd\ufffd", whole: "😀", slash: "\\ud800", odd: "\\\ufffd" },
+      cmd: "set_tray",
+      args: { labels: { tooltip: "Zelvik VPN — Подключено (DE \ufffd)", low: "\ufffd\ufffd", whole: "😀", slash: "\\ud800", odd: "\\\ufffd" } },
     });
   });
 
