@@ -34,8 +34,8 @@ public:
                                        const std::function<bool()>& keep_going) = 0;
   // Puts the package in place of the installed program; an error leaves the old one working.
   virtual Status install(const std::string& package, const Release& release) = 0;
-  // Starts the installed program in place of this process; returns only when that failed, with
-  // the program that was installed before back in place.
+  // Starts the installed program in place of this process; returns only when that failed, after
+  // trying to put the program that was installed before back in place.
   virtual void restart() = 0;
 };
 
