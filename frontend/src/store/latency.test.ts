@@ -67,3 +67,26 @@ it("does not select when the latency method changed during the probes", async ()
   await fastest;
   expect(s().selected?.name).toBe("A");
 });
+
+it.each([
+  ["a server picked during the probes", () => void s().selectServer(s().servers[2]!.id), "C"],
+  ["a connection started during the probes", () => void s().connect(), "A"],
+])("keeps the choice and reports nothing after %s", async (_name, during, selected) => {
+  native.hold("probe_config");
+  native.hold("core_start");
+  const before = s().shownToasts.length;
+  const fastest = s().selectFastest();
+  await flush();
+  during();
+  await flush();
+  native.release("probe_config");
+  // B answers fastest; the servers not yet probed answer later and slower.
+  for (const [i, h] of native.held.filter((c) => c.cmd === "probe_config").entries()) h.resolve([30, 10, 20][i]);
+  await fastest;
+  expect(s().selected?.name).toBe(selected);
+  expect(
+    s()
+      .shownToasts.slice(before)
+      .filter((t) => t.kind === "success"),
+  ).toEqual([]);
+});

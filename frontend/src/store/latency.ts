@@ -55,8 +55,13 @@ export function latencySlice(ctx: Ctx): Pick<Actions, "probe" | "probeAll" | "se
 
   const selectFastest: Actions["selectFastest"] = async () => {
     const gen = counters.latencyGen;
+    const chosen = ctx.get().selectedId;
     await probeAll();
     if (gen !== counters.latencyGen) return;
+    // A server the user picked during the probes stays; a connection on its way would not take
+    // the choice, so none is made (and none is reported).
+    const { selectedId, status } = ctx.get();
+    if (selectedId !== chosen || status === "connecting" || status === "disconnecting") return;
     const { servers, pings } = ctx.get();
     let best: { server: ServerRecord; ms: number } | null = null;
     for (const server of servers) {
