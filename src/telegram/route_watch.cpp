@@ -36,10 +36,26 @@ struct RouteWatch::State {
 };
 
 namespace {
+
 void wake_all(std::vector<RouteWatch::State::Waiter> waiters) {
   for (auto& w : waiters)
     w.wake();
 }
+
+// Runs `change` on the state under the write lock; when it changed the value, the version moves
+// on and every waiter is woken (outside the lock).
+template <class Change> void change_route(RouteWatch::State& state, Change change) {
+  std::vector<RouteWatch::State::Waiter> wake;
+  {
+    std::unique_lock lk(state.m);
+    if (!change(state))
+      return;
+    ++state.version;
+    wake = state.take_waiters();
+  }
+  wake_all(std::move(wake));
+}
+
 } // namespace
 
 RouteWatch::RouteWatch() : state_(std::make_shared<State>()) {}
@@ -55,43 +71,31 @@ RouteWatch::~RouteWatch() {
 }
 
 void RouteWatch::publish(RelayRoute route) {
-  std::vector<State::Waiter> wake;
-  {
-    std::unique_lock lk(state_->m);
-    if (state_->held)
-      return;
-    state_->value = route;
-    ++state_->version;
-    wake = state_->take_waiters();
-  }
-  wake_all(std::move(wake));
+  change_route(*state_, [route](State& s) {
+    if (s.held)
+      return false;
+    s.value = route;
+    return true;
+  });
 }
 
 void RouteWatch::hold_paused() {
-  std::vector<State::Waiter> wake;
-  {
-    std::unique_lock lk(state_->m);
-    if (state_->held)
-      return;
-    state_->held = true;
-    state_->value = RelayRoute::paused();
-    ++state_->version;
-    wake = state_->take_waiters();
-  }
-  wake_all(std::move(wake));
+  change_route(*state_, [](State& s) {
+    if (s.held)
+      return false;
+    s.held = true;
+    s.value = RelayRoute::paused();
+    return true;
+  });
 }
 
 void RouteWatch::pause_if_via_core() {
-  std::vector<State::Waiter> wake;
-  {
-    std::unique_lock lk(state_->m);
-    if (state_->value.tag != RelayRoute::Tag::ViaCore)
-      return;
-    state_->value.tag = RelayRoute::Tag::Paused; // the port stays
-    ++state_->version;
-    wake = state_->take_waiters();
-  }
-  wake_all(std::move(wake));
+  change_route(*state_, [](State& s) {
+    if (s.value.tag != RelayRoute::Tag::ViaCore)
+      return false;
+    s.value.tag = RelayRoute::Tag::Paused; // the port stays
+    return true;
+  });
 }
 
 RelayRoute RouteWatch::current() const {

@@ -156,13 +156,18 @@ Status unpack(std::string_view package, const fs::path& into) {
   return {};
 }
 
-// Where an install keeps the old tree: beside `app_dir`, under this text and a random tail.
-std::string old_tree_prefix(const fs::path& app_dir) {
-  return (app_dir.parent_path() / ("." + app_dir.filename().string() + ".old-")).string();
+// The hidden name beside `app_dir` of an install's new tree ("new") or of the old tree it keeps
+// ("old"); a random tail follows it.
+std::string sibling_tree_name(const fs::path& app_dir, std::string_view kind) {
+  return "." + app_dir.filename().string() + "." + std::string(kind) + "-";
+}
+
+fs::path new_sibling_tree(const fs::path& app_dir, std::string_view kind) {
+  return app_dir.parent_path() / (sibling_tree_name(app_dir, kind) + util::random_alnum(12));
 }
 
 fs::path new_old_tree_path(const fs::path& app_dir) {
-  return old_tree_prefix(app_dir) + util::random_alnum(12);
+  return new_sibling_tree(app_dir, "old");
 }
 
 // Puts `fresh` in place of `current`: the two folders exchanged in one step where the file system
@@ -226,8 +231,7 @@ bool safe_link_target(std::string_view entry, std::string_view target) {
 
 Result<fs::path> install_package_tree(std::string_view package, const fs::path& app_dir,
                                       std::string_view client_name) {
-  const fs::path fresh = app_dir.parent_path() /
-                         ("." + app_dir.filename().string() + ".new-" + util::random_alnum(12));
+  const fs::path fresh = new_sibling_tree(app_dir, "new");
   std::error_code ec;
   if (!fs::create_directory(fresh, ec) || ec)
     return fail("cannot create the new tree");
@@ -266,7 +270,7 @@ Status restore_old_tree(const fs::path& old_tree, const fs::path& app_dir) {
 }
 
 void remove_old_trees(const fs::path& app_dir) {
-  const std::string prefix = fs::path(old_tree_prefix(app_dir)).filename().string();
+  const std::string prefix = sibling_tree_name(app_dir, "old");
   std::vector<fs::path> old_trees;
   std::error_code ec;
   for (fs::directory_iterator it(app_dir.parent_path(), ec), end; !ec && it != end;
