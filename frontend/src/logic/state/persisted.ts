@@ -1,5 +1,5 @@
 import { checkDesktopSubscriptionUrl } from "../subscription/normalise";
-import { LAST_DATE_SECONDS } from "../subscription/headers";
+import { endDate } from "../subscription/headers";
 import type { ErrorDetail, Pools, Profile, SubProblem, SubscriptionMeta, Usage } from "../subscription/types";
 import { isObject } from "../xray/json";
 import { defaultSettings, repairSettings, type Mode, type Settings } from "./settings";
@@ -43,6 +43,8 @@ export function emptyState(): PersistedState {
 
 export type ReadProblem = "not_json" | null;
 
+const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
+
 // The server fields the screens read as text, and the port (null in files where a port too large
 // for a number was written: JSON writes Infinity as null).
 const SERVER_TEXTS = ["name", "rawName", "description", "countryCode", "flag", "protocol", "network", "security", "address"] as const;
@@ -53,7 +55,7 @@ function isStoredServer(v: unknown): boolean {
     typeof v.id === "string" &&
     isObject(v.config) &&
     SERVER_TEXTS.every((key) => v[key] === undefined || typeof v[key] === "string") &&
-    (v.port === undefined || v.port === null || (typeof v.port === "number" && Number.isFinite(v.port)))
+    (v.port === undefined || v.port === null || finite(v.port))
   );
 }
 
@@ -69,12 +71,9 @@ function isProfile(v: unknown): v is Profile {
   );
 }
 
-const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
-
 function storedUsage(v: unknown): Usage | undefined {
   if (!isObject(v) || !finite(v.upload) || !finite(v.download) || !finite(v.total)) return undefined;
-  const expire = finite(v.expire) && v.expire > 0 && v.expire <= LAST_DATE_SECONDS ? v.expire : null;
-  return { upload: v.upload, download: v.download, total: v.total, expire };
+  return { upload: v.upload, download: v.download, total: v.total, expire: finite(v.expire) ? endDate(v.expire) : null };
 }
 
 function storedPool(v: unknown): { used: number; total: number } | undefined {
@@ -124,22 +123,20 @@ function readPings(v: unknown): Record<string, number | null> {
   const out: Record<string, number | null> = {};
   if (!isObject(v)) return out;
   for (const [id, value] of Object.entries(v)) {
-    if (value === null || (typeof value === "number" && Number.isFinite(value))) out[id] = value;
+    if (value === null || finite(value)) out[id] = value;
   }
   return out;
 }
 
 function readSnooze(v: unknown): UpdateSnooze | null {
-  return isObject(v) && typeof v.version === "string" && typeof v.until === "number" && Number.isFinite(v.until)
-    ? { version: v.version, until: v.until }
-    : null;
+  return isObject(v) && typeof v.version === "string" && finite(v.until) ? { version: v.version, until: v.until } : null;
 }
 
 function readProblem(v: unknown, profile: Profile | null): SubProblem | null {
   if (!isObject(v) || !profile || v.url !== profile.url || typeof v.code !== "string" || !STORED_PROBLEMS.has(v.code)) {
     return null;
   }
-  const since = typeof v.since === "number" && Number.isFinite(v.since) ? v.since : 0;
+  const since = finite(v.since) ? v.since : 0;
   return {
     code: v.code as SubProblem["code"],
     url: profile.url,

@@ -55,7 +55,15 @@ function flag(headers: HeaderMap | undefined, name: string): boolean {
 }
 
 /** The last moment a JavaScript date can hold, in Unix seconds. */
-export const LAST_DATE_SECONDS = 8.64e12;
+const LAST_DATE_SECONDS = 8.64e12;
+
+/**
+ * An expiry in Unix seconds as an end date: none for 0 or less, and none past the last moment a
+ * date can hold (shown, it would be no date at all).
+ */
+export function endDate(expire: number): number | null {
+  return expire > 0 && expire <= LAST_DATE_SECONDS ? expire : null;
+}
 
 export function parseUsage(value: string | undefined): Usage | undefined {
   if (value === undefined) return undefined;
@@ -73,9 +81,7 @@ export function parseUsage(value: string | undefined): Usage | undefined {
   const amount = (key: string) => Math.max(0, found[key] ?? 0);
   let expire = found.expire ?? 0;
   if (expire > 1e11) expire = Math.trunc(expire / 1000);
-  // A moment past the last one a date can hold is no end date: shown, it would be no date at all.
-  const ends = expire > 0 && expire <= LAST_DATE_SECONDS;
-  return { upload: amount("upload"), download: amount("download"), total: amount("total"), expire: ends ? expire : null };
+  return { upload: amount("upload"), download: amount("download"), total: amount("total"), expire: endDate(expire) };
 }
 
 export function parsePools(value: string | undefined): Pools | undefined {
